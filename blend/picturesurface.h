@@ -1,0 +1,26 @@
+#pragma once
+
+#include "colourword.h"
+
+#include <cstdint>
+
+// The size of a twip, the unit of all window geometry: 1/1440 inch, so 15 twips make a pixel
+// of a 96 dots-per-inch display. The blend pass takes a pixel to be 15 twips whatever the
+// display.
+inline constexpr int TwipsPerPixel = 15;
+
+// A picture box as the blending engine sees it: a size in twips, and single points read and
+// written at pixel coordinates counted from its top-left corner.
+class PictureSurface
+{
+public:
+    virtual ~PictureSurface() = default;
+
+    virtual float widthInTwips() const = 0;
+    virtual float heightInTwips() const = 0;
+
+    // The colour the box shows at (x, y), or CLR_INVALID where it shows nothing.
+    virtual ColourWord readPixel(std::int32_t x, std::int32_t y) const = 0;
+    // Shows colour at (x, y) at once; a point outside the box is ignored.
+    virtual void writePixel(std::int32_t x, std::int32_t y, ColourWord colour) = 0;
+};

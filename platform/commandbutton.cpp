@@ -1,0 +1,11 @@
+#include "commandbutton.h"
+
+CommandButton::CommandButton(const QString &caption, QWidget *parent)
+    : QPushButton(caption, parent)
+{
+}
+
+void CommandButton::setTriggerEnabled(bool enabled)
+{
+    setEnabled(enabled);
+}

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <picturesurface.h>
+
+#include <QImage>
+#include <QWidget>
+
+// A picture box: a white box that shows a picture and the points written into it, and that
+// serves the blend pass as a PictureSurface.
+//
+// The box keeps what it shows as an image of its own, so that it repaints what was written
+// into it after being covered, and reads come from that image instead of from the screen.
+class PictureBox : public QWidget, public PictureSurface
+{
+    Q_OBJECT
+
+public:
+    explicit PictureBox(QWidget *parent = nullptr);
+
+    // Shows picture on the box's white background. The box takes the picture's size and
+    // keeps its left and top.
+    void setPicture(const QImage &picture);
+
+    float widthInTwips() const override;
+    float heightInTwips() const override;
+    ColourWord readPixel(std::int32_t x, std::int32_t y) const override;
+    void writePixel(std::int32_t x, std::int32_t y, ColourWord colour) override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    bool showsPoint(QPoint point) const;
+
+    QImage m_shown; // always the box's size
+};

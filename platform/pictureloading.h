@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+// The largest picture the program loads, in pixels. A picture is kept twice at four bytes
+// a pixel (as decoded and as its box shows it), so this bounds a load at about 1 GiB.
+inline constexpr qint64 MaxPicturePixels = 128'000'000;
+
+// A picture read from a file, or, when it could not be read, why not.
+struct LoadedPicture
+{
+    QImage picture;  // null when the load failed
+    QString failure; // a message naming the file and the reason; empty on success
+};
+
+// Reads the picture in the file at path. Its format is found from the file's content, not
+// from its name.
+LoadedPicture LoadPicture(const QString &path);

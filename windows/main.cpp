@@ -1,0 +1,94 @@
+#include "main.h"
+
+#include <blendpictures.h>
+#include <commandbutton.h>
+#include <events.h>
+#include <fonts.h>
+#include <picturebox.h>
+#include <pictureloading.h>
+#include <twips.h>
+
+#include <QCoreApplication>
+#include <QLabel>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+
+namespace Layout {
+// In twips: left, top, width, height inside the client area, which lies below the menu bar.
+constexpr TwipsSize ClientArea{5730, 1830};
+constexpr TwipsRect Picture1{165, 150, 1500, 750};
+constexpr TwipsRect Label1{1785, 375, 195, 360};
+constexpr TwipsRect Picture2{2100, 150, 1500, 750};
+constexpr TwipsRect Label2{3780, 375, 195, 360};
+constexpr TwipsRect Picture3{4035, 150, 1500, 750};
+constexpr TwipsRect Command1{2160, 1140, 1260, 435};
+} // namespace Layout
+
+Main::Main(QWidget *parent)
+    : QMainWindow(parent)
+{
+    auto *clientArea = new QWidget(this);
+    // Created from back to front, since a later sibling lies in front of an earlier one: the
+    // labels beneath everything, then Picture1, Picture2, Command1 and Picture3 in front.
+    // A source box that grows with a large picture thus slides beneath its neighbours.
+    Label1 = new QLabel(QStringLiteral("+"), clientArea);
+    Label2 = new QLabel(QStringLiteral("="), clientArea);
+    Picture1 = new PictureBox(clientArea);
+    Picture2 = new PictureBox(clientArea);
+    Command1 = new CommandButton(QStringLiteral("Combine"), clientArea);
+    Picture3 = new PictureBox(clientArea);
+    // A menu-bar item of its own, with no menu beneath it: a click on it acts.
+    mnuAuthor = menuBar()->addAction(QStringLiteral("About The Author"));
+
+    connect(Command1, &QPushButton::clicked, this, &Main::onCommand1Clicked);
+
+    Picture1->setGeometry(PixelsFromTwips(Layout::Picture1));
+    Picture2->setGeometry(PixelsFromTwips(Layout::Picture2));
+    Picture3->setGeometry(PixelsFromTwips(Layout::Picture3));
+    Command1->setGeometry(PixelsFromTwips(Layout::Command1));
+    Command1->setFont(SansSerifFont(8.25, QFont::Bold));
+    for (auto [label, place] : {std::pair(Label1, Layout::Label1), std::pair(Label2, Layout::Label2)}) {
+        label->setFont(SansSerifFont(13.5, QFont::Bold));
+        label->setGeometry(PixelsFromTwips(place));
+        label->adjustSize(); // a label sizes itself to its caption
+    }
+    clientArea->setFixedSize(PixelsFromTwips(Layout::ClientArea));
+    setCentralWidget(clientArea);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    setTabOrder(Picture1, Picture2);
+    setTabOrder(Picture2, Command1);
+    setTabOrder(Command1, Picture3);
+    Picture1->setFocus();
+
+    // A fixed single border: it can be minimized and closed, but neither resized nor maximized.
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+                   | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                   | Qt::WindowCloseButtonHint);
+    setWindowTitle(QStringLiteral("Orvane"));
+
+    // Qt leaves a main window's first position to the window manager; this one starts
+    // centred on the screen.
+    adjustSize();
+    move(screen()->availableGeometry().center() - rect().center());
+}
+
+QString Main::loadPictures()
+{
+    // The directory of the executable itself; the separator and file name follow it directly.
+    const QString directory = QCoreApplication::applicationDirPath();
+    for (auto [box, name] : {std::pair(Picture1, "/image1.bmp"), std::pair(Picture2, "/image2.bmp")}) {
+        LoadedPicture loaded = LoadPicture(directory + QLatin1String(name));
+        if (loaded.picture.isNull())
+            return loaded.failure;
+        box->setPicture(loaded.picture);
+    }
+    return QString();
+}
+
+void Main::onCommand1Clicked()
+{
+    BlendPictures(*Picture1, *Picture2, *Picture3, *Command1,
+                  [this] { return ProcessPendingEvents(*this); });
+}

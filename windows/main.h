@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QMainWindow>
+
+class CommandButton;
+class PictureBox;
+class QLabel;
+
+// The main window shows the two source pictures and the result as a sum: Picture1 "+"
+// Picture2 "=" Picture3. "Combine" blends the first two into the third while the window
+// stays live; the menu-bar item "About The Author" opens the About window.
+//
+// The blending itself happens in BlendPictures, which sees the three picture boxes only as
+// PictureSurfaces, the button only as its Trigger, and the event loop only through a hook,
+// all handed to it here.
+class Main : public QMainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit Main(QWidget *parent = nullptr);
+
+    // Loads image1.bmp into Picture1 and image2.bmp into Picture2, both from the program's own
+    // directory, before the window first shows. Returns why a picture could not be loaded,
+    // or an empty string when both were.
+    QString loadPictures();
+
+private:
+    void onCommand1Clicked();
+
+    QLabel *Label1 = nullptr;
+    QLabel *Label2 = nullptr;
+    PictureBox *Picture1 = nullptr;
+    PictureBox *Picture2 = nullptr;
+    CommandButton *Command1 = nullptr;
+    PictureBox *Picture3 = nullptr;
+    QAction *mnuAuthor = nullptr;
+};
