@@ -9,7 +9,9 @@ int main(int argc, char *argv[])
     QApplication::setApplicationName(QStringLiteral("Orvane"));
 
     Main window;
-    if (const QString failure = window.loadPictures(); !failure.isEmpty()) {
+    // The pictures lie next to the executable itself, wherever the program was started from
+    // and through any link to it.
+    if (const QString failure = window.loadPictures(QCoreApplication::applicationDirPath()); !failure.isEmpty()) {
         ReportFatalError(failure);
         return EXIT_FAILURE;
     }

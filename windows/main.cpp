@@ -8,11 +8,11 @@
 #include <pictureloading.h>
 #include <twips.h>
 
-#include <QCoreApplication>
 #include <QLabel>
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QStyle>
 
 namespace Layout {
 // In twips: left, top, width, height inside the client area, which lies below the menu bar.
@@ -40,6 +40,10 @@ Main::Main(QWidget *parent)
     Picture3 = new PictureBox(clientArea);
     // A menu-bar item of its own, with no menu beneath it: a click on it acts.
     mnuAuthor = menuBar()->addAction(QStringLiteral("About The Author"));
+    for (auto [control, name] : {std::pair<QObject *, const char *>(Label1, "Label1"), {Label2, "Label2"},
+                                 {Picture1, "Picture1"}, {Picture2, "Picture2"}, {Command1, "Command1"},
+                                 {Picture3, "Picture3"}, {mnuAuthor, "mnuAuthor"}})
+        control->setObjectName(QLatin1String(name));
 
     connect(Command1, &QPushButton::clicked, this, &Main::onCommand1Clicked);
 
@@ -71,13 +75,13 @@ Main::Main(QWidget *parent)
     // Qt leaves a main window's first position to the window manager; this one starts
     // centred on the screen.
     adjustSize();
-    move(screen()->availableGeometry().center() - rect().center());
+    setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
 }
 
-QString Main::loadPictures()
+QString Main::loadPictures(const QString &directory)
 {
-    // The directory of the executable itself; the separator and file name follow it directly.
-    const QString directory = QCoreApplication::applicationDirPath();
+    // The separator and the file name follow the directory directly, even where it already
+    // ends in a separator (at the root), and the loader gets the path as it is.
     for (auto [box, name] : {std::pair(Picture1, "/image1.bmp"), std::pair(Picture2, "/image2.bmp")}) {
         LoadedPicture loaded = LoadPicture(directory + QLatin1String(name));
         if (loaded.picture.isNull())

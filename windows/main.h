@@ -20,10 +20,10 @@ class Main : public QMainWindow
 public:
     explicit Main(QWidget *parent = nullptr);
 
-    // Loads image1.bmp into Picture1 and image2.bmp into Picture2, both from the program's own
-    // directory, before the window first shows. Returns why a picture could not be loaded,
-    // or an empty string when both were.
-    QString loadPictures();
+    // Loads image1.bmp into Picture1 and image2.bmp into Picture2, both from directory (the
+    // program's own), before the window first shows. Returns why a picture could not be
+    // loaded, or an empty string when both were.
+    QString loadPictures(const QString &directory);
 
 private:
     void onCommand1Clicked();

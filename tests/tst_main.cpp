@@ -1,0 +1,339 @@
+#include <colours.h>
+#include <main.h>
+#include <picturebox.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+// Pictures in which every point differs from its neighbours, in all three channels.
+QImage Pattern(QSize size, int seed)
+{
+    QImage picture(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 13 + seed * 3) % 256, (x * y + seed) % 256));
+    }
+    return picture;
+}
+
+// The even-rounded average by integer arithmetic: an odd sum lies half-way between two whole
+// numbers, and the even one wins.
+int EvenRoundedAverage(int a, int b)
+{
+    const int half = (a + b) / 2;
+    return ((a + b) % 2 == 1 && half % 2 == 1) ? half + 1 : half;
+}
+
+QRgb Blend(QRgb a, QRgb b)
+{
+    return qRgb(EvenRoundedAverage(qRed(a), qRed(b)), EvenRoundedAverage(qGreen(a), qGreen(b)),
+                EvenRoundedAverage(qBlue(a), qBlue(b)));
+}
+
+// What Picture3 must show after a pass, computed from the two pictures as saved: the walk
+// covers the first picture only, and where the second has no point it counts as black.
+QImage ExpectedResult(const QImage &first, const QImage &second)
+{
+    QImage result(100, 50, QImage::Format_RGB32);
+    result.fill(Qt::white);
+    for (int y = 0; y < qMin(first.height(), result.height()); ++y) {
+        for (int x = 0; x < qMin(first.width(), result.width()); ++x) {
+            const QRgb other = second.rect().contains(x, y) ? second.pixel(x, y) : qRgb(0, 0, 0);
+            result.setPixel(x, y, Blend(first.pixel(x, y), other));
+        }
+    }
+    return result;
+}
+
+// What the window shows of widget on screen: on the offscreen platform, its part of the
+// window's backing store.
+QImage ShownOnScreen(QWidget *widget)
+{
+    QWidget *window = widget->window();
+    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
+    return window->screen()->grabWindow(window->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
+}
+
+// A program directory of its own for each test, holding the pictures that the test needs.
+struct ProgramDirectory
+{
+    ProgramDirectory(const QImage &first, const QImage &second)
+    {
+        if (!first.isNull())
+            first.save(directory.filePath(QStringLiteral("image1.bmp")), "BMP");
+        if (!second.isNull())
+            second.save(directory.filePath(QStringLiteral("image2.bmp")), "BMP");
+    }
+    QString path() const { return directory.path(); }
+
+    QTemporaryDir directory;
+};
+
+QRect InTwips(int left, int top, int width, int height)
+{
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+} // namespace
+
+class tst_Main : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowHasItsCaptionSizeAndBorder();
+    void controlsSitWhereTheLayoutPutsThem_data();
+    void controlsSitWhereTheLayoutPutsThem();
+    void controlsHaveTheirCaptionsAndFaces();
+    void controlsStackAndTakeTheFocusInOrder();
+    void combineDrawsTheBlend_data();
+    void combineDrawsTheBlend();
+    void combineIsDisabledWhileThePassRuns();
+    void windowStaysLiveWhileThePassRuns();
+    void closingTheWindowStopsThePass();
+    void failedLoadSaysWhichFileAndWhy_data();
+    void failedLoadSaysWhichFileAndWhy();
+    void pathAtTheRootHoldsTwoSeparators();
+};
+
+void tst_Main::windowHasItsCaptionSizeAndBorder()
+{
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(window.windowTitle(), QStringLiteral("Orvane"));
+    QCOMPARE(window.centralWidget()->size(), QSize(382, 122));
+    QCOMPARE(window.centralWidget()->y(), window.menuBar()->height());
+    QCOMPARE(window.minimumSize(), window.maximumSize());
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowCloseButtonHint));
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    // Centred to the pixel, which an odd difference of sizes leaves half a pixel to round.
+    const QPoint offCentre = window.geometry().center() - window.screen()->availableGeometry().center();
+    QVERIFY2(offCentre.manhattanLength() <= 1, qPrintable(QStringLiteral("%1, %2").arg(offCentre.x()).arg(offCentre.y())));
+}
+
+void tst_Main::controlsSitWhereTheLayoutPutsThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("Picture1") << "Picture1" << InTwips(165, 150, 1500, 750);
+    QTest::newRow("Picture2") << "Picture2" << InTwips(2100, 150, 1500, 750);
+    QTest::newRow("Picture3") << "Picture3" << InTwips(4035, 150, 1500, 750);
+    QTest::newRow("Command1") << "Command1" << InTwips(2160, 1140, 1260, 435);
+}
+
+void tst_Main::controlsSitWhereTheLayoutPutsThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QRect, geometry);
+
+    Main window;
+    QCOMPARE(window.findChild<QWidget *>(name)->geometry(), geometry);
+}
+
+void tst_Main::controlsHaveTheirCaptionsAndFaces()
+{
+    Main window;
+    for (const auto &[name, caption, left, top] : {std::tuple("Label1", "+", 1785, 375), std::tuple("Label2", "=", 3780, 375)}) {
+        const auto *label = window.findChild<QLabel *>(QLatin1String(name));
+        QCOMPARE(label->text(), QLatin1String(caption));
+        QCOMPARE(label->pos(), QPoint(left / 15, top / 15));
+        QCOMPARE(label->size(), label->sizeHint()); // it sizes itself to its caption
+        QCOMPARE(label->font().pointSizeF(), 13.5);
+        QVERIFY(label->font().bold());
+        QVERIFY(!label->autoFillBackground());
+    }
+    const auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    QCOMPARE(combine->text(), QStringLiteral("Combine"));
+    QCOMPARE(combine->font().pointSizeF(), 8.25);
+    QVERIFY(combine->font().bold());
+
+    const QList<QAction *> barItems = window.menuBar()->actions();
+    QCOMPARE(barItems.size(), 1);
+    QCOMPARE(barItems.first()->text(), QStringLiteral("About The Author"));
+    QVERIFY(!barItems.first()->menu());
+}
+
+void tst_Main::controlsStackAndTakeTheFocusInOrder()
+{
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QStringList backToFront;
+    for (const QObject *child : window.centralWidget()->children())
+        backToFront << child->objectName();
+    QCOMPARE(backToFront, QStringList({"Label1", "Label2", "Picture1", "Picture2", "Command1", "Picture3"}));
+
+    QStringList focusOrder{window.focusWidget()->objectName()};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+        focusOrder << window.focusWidget()->objectName();
+    }
+    QCOMPARE(focusOrder, QStringList({"Picture1", "Picture2", "Command1", "Picture3", "Picture1"}));
+}
+
+void tst_Main::combineDrawsTheBlend_data()
+{
+    QTest::addColumn<QSize>("firstSize");
+    QTest::addColumn<QSize>("secondSize");
+
+    QTest::newRow("both fill their boxes") << QSize(100, 50) << QSize(100, 50);
+    QTest::newRow("second smaller than the first") << QSize(100, 50) << QSize(40, 30);
+    QTest::newRow("first smaller than the box") << QSize(60, 20) << QSize(100, 50);
+    QTest::newRow("first larger, beneath its neighbours") << QSize(170, 90) << QSize(100, 50);
+}
+
+void tst_Main::combineDrawsTheBlend()
+{
+    QFETCH(QSize, firstSize);
+    QFETCH(QSize, secondSize);
+    const ProgramDirectory directory(Pattern(firstSize, 1), Pattern(secondSize, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *picture1 = window.findChild<QWidget *>(QStringLiteral("Picture1"));
+    auto *picture3 = window.findChild<QWidget *>(QStringLiteral("Picture3"));
+    auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    QCOMPARE(picture1->size(), firstSize);
+    QCOMPARE(picture3->size(), QSize(100, 50));
+
+    const QImage expected = ExpectedResult(QImage(directory.path() + "/image1.bmp"),
+                                           QImage(directory.path() + "/image2.bmp"));
+    QTest::mouseClick(combine, Qt::LeftButton);
+    QTRY_COMPARE(ShownOnScreen(picture3), expected);
+
+    // A second click draws every point again, with the same result.
+    QTest::mouseClick(combine, Qt::LeftButton);
+    QTRY_COMPARE(ShownOnScreen(picture3), expected);
+}
+
+void tst_Main::combineIsDisabledWhileThePassRuns()
+{
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    QSignalSpy clicks(combine, &QPushButton::clicked);
+
+    // Runs from inside the pass, where the pass hands control to the event loop.
+    bool enabledDuringPass = true;
+    QTimer::singleShot(0, combine, [&] {
+        enabledDuringPass = combine->isEnabled();
+        QTest::mouseClick(combine, Qt::LeftButton);
+    });
+    QTest::mouseClick(combine, Qt::LeftButton);
+
+    QVERIFY(!enabledDuringPass);
+    QCOMPARE(clicks.count(), 1); // the click during the pass was ignored
+    QVERIFY(combine->isEnabled());
+}
+
+void tst_Main::windowStaysLiveWhileThePassRuns()
+{
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *picture3 = window.findChild<QWidget *>(QStringLiteral("Picture3"));
+    const QImage expected = ExpectedResult(QImage(directory.path() + "/image1.bmp"),
+                                           QImage(directory.path() + "/image2.bmp"));
+
+    // Half-way through the pass, the screen already shows the columns drawn so far, and
+    // not yet the others.
+    QImage shownMidway;
+    QTimer timer;
+    timer.setInterval(0);
+    connect(&timer, &QTimer::timeout, picture3, [&] {
+        if (ShownOnScreen(picture3).pixel(50, 0) == expected.pixel(50, 0) && shownMidway.isNull()) {
+            shownMidway = ShownOnScreen(picture3);
+            timer.stop();
+        }
+    });
+    timer.start();
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+
+    QVERIFY(!shownMidway.isNull());
+    QCOMPARE(shownMidway.copy(0, 0, 50, 50), expected.copy(0, 0, 50, 50));
+    QCOMPARE(shownMidway.pixel(99, 49), qRgb(255, 255, 255));
+}
+
+void tst_Main::closingTheWindowStopsThePass()
+{
+    const ProgramDirectory directory(Pattern({1000, 1000}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *picture3 = window.findChild<PictureBox *>(QStringLiteral("Picture3"));
+
+    QTimer::singleShot(0, &window, &QWidget::close);
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+
+    // The click returned although a million points were waiting: the pass stopped at the
+    // close, leaving the rest of the result box white.
+    QVERIFY(!window.isVisible());
+    QCOMPARE(picture3->readPixel(99, 49), White);
+}
+
+void tst_Main::failedLoadSaysWhichFileAndWhy_data()
+{
+    QTest::addColumn<bool>("firstPresent");
+    QTest::addColumn<QByteArray>("secondContent");
+    QTest::addColumn<QString>("failingName");
+    QTest::addColumn<QString>("reason");
+
+    QTest::newRow("first missing") << false << QByteArray() << "image1.bmp" << "the file does not exist.";
+    QTest::newRow("second missing though the first loaded")
+        << true << QByteArray() << "image2.bmp" << "the file does not exist.";
+    QTest::newRow("second not a picture") << true << QByteArray("plain text\n") << "image2.bmp"
+                                          << "it is not a picture that this program can read";
+}
+
+void tst_Main::failedLoadSaysWhichFileAndWhy()
+{
+    QFETCH(bool, firstPresent);
+    QFETCH(QByteArray, secondContent);
+    QFETCH(QString, failingName);
+    QFETCH(QString, reason);
+    const ProgramDirectory directory(firstPresent ? Pattern({10, 10}, 1) : QImage(), QImage());
+    if (!secondContent.isEmpty()) {
+        QFile file(directory.path() + "/image2.bmp");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(secondContent);
+    }
+
+    Main window;
+    const QString failure = window.loadPictures(directory.path());
+
+    QVERIFY2(failure.contains(directory.path() + '/' + failingName), qPrintable(failure));
+    QVERIFY2(failure.contains(reason), qPrintable(failure));
+}
+
+void tst_Main::pathAtTheRootHoldsTwoSeparators()
+{
+    if (QFile::exists(QStringLiteral("/image1.bmp")))
+        QSKIP("this machine has an image1.bmp at its root");
+    Main window;
+    const QString failure = window.loadPictures(QStringLiteral("/"));
+    QVERIFY2(failure.contains(QStringLiteral(" //image1.bmp: the file does not exist.")), qPrintable(failure));
+}
+
+QTEST_MAIN(tst_Main)
+#include "tst_main.moc"
