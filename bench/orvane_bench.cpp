@@ -17,16 +17,21 @@
 
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdio>
 #include <iomanip>
 #include <map>
 #include <random>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
+
+// Single timings scatter, and a large pass runs only once per repetition, so every benchmark
+// is repeated and the summary takes the median.
+constexpr int Repetitions = 5;
 
 void BM_MixColors(benchmark::State &state)
 {
@@ -46,9 +51,10 @@ void BM_MixColors(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_MixColors)->UseRealTime();
+BENCHMARK(BM_MixColors)->UseRealTime()->Repetitions(Repetitions)->DisplayAggregatesOnly();
 
-// Two pictures that differ at every point, so that every mix has real work to do.
+// A picture whose colour changes from point to point. Two of them with different shifts
+// differ at every point, so that every mix has real work to do.
 QImage TestPicture(QSize size, int shift)
 {
     QImage picture(size, QImage::Format_RGB32);
@@ -62,25 +68,19 @@ QImage TestPicture(QSize size, int shift)
     return picture;
 }
 
-// The program's own main window, shown. Main keeps its boxes and its button to itself, so
-// they are found by their types, and the boxes told apart by where they lie: Picture1,
-// Picture2 and Picture3 from left to right.
+// The program's own main window, shown. Main keeps its controls to itself, so they are
+// found by the names it gives them.
 class ShownMain
 {
 public:
     ShownMain()
+        : m_first(m_window.findChild<PictureBox *>(QStringLiteral("Picture1")))
+        , m_second(m_window.findChild<PictureBox *>(QStringLiteral("Picture2")))
+        , m_target(m_window.findChild<PictureBox *>(QStringLiteral("Picture3")))
+        , m_combine(m_window.findChild<CommandButton *>(QStringLiteral("Command1")))
     {
-        const QList<PictureBox *> boxes = [this] {
-            QList<PictureBox *> found = m_window.findChildren<PictureBox *>();
-            std::ranges::sort(found, {}, [](const PictureBox *box) { return box->x(); });
-            return found;
-        }();
-        m_combine = m_window.findChild<CommandButton *>();
-        if (boxes.size() != 3 || !m_combine)
+        if (!m_first || !m_second || !m_target || !m_combine)
             return;
-        m_first = boxes[0];
-        m_second = boxes[1];
-        m_target = boxes[2];
         m_window.show();
         m_ready = QTest::qWaitForWindowExposed(&m_window);
     }
@@ -96,7 +96,7 @@ public:
         QImage blank(m_target->size(), QImage::Format_RGB32);
         blank.fill(Qt::white);
         m_target->setPicture(blank);
-        QTest::qWait(200);
+        QTest::qWait(50);
     }
 
     // One pass, started as the user starts it.
@@ -116,10 +116,10 @@ public:
 
 private:
     Main m_window;
-    PictureBox *m_first = nullptr;
-    PictureBox *m_second = nullptr;
-    PictureBox *m_target = nullptr;
-    CommandButton *m_combine = nullptr;
+    PictureBox *m_first;
+    PictureBox *m_second;
+    PictureBox *m_target;
+    CommandButton *m_combine;
     bool m_ready = false;
 };
 
@@ -182,10 +182,13 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
+        // A single run stands for itself; of repeated runs, only the median counts.
         for (const Run &run : runs) {
             const auto rate = run.counters.find("items_per_second");
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred
-                && rate != run.counters.end() && rate->second.value > 0)
+            const bool counts =
+                run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
+            if (counts && !run.error_occurred && rate != run.counters.end()
+                && rate->second.value > 0)
                 m_nsPerItem[run.run_name.function_name] = 1e9 / rate->second.value;
         }
     }
@@ -242,20 +245,25 @@ int main(int argc, char *argv[])
         return 1;
     }
     // Each size's pass and bare loop run one after the other, so that nothing in between
-    // changes the window that both see.
+    // changes the window that both see. They are timed by the clock, not by this process's
+    // CPU time: under X the server does its share of every repaint in a process of its own.
     for (const PassSize &size : PassSizes) {
         benchmark::RegisterBenchmark(("BM_BlendPass/" + size.name).c_str(),
                                      [&shown, size = size.size](benchmark::State &state) {
                                          BlendPass(state, shown, size);
                                      })
             ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(Repetitions)
+            ->DisplayAggregatesOnly();
         benchmark::RegisterBenchmark(("BM_BareEventsLoop/" + size.name).c_str(),
                                      [&shown, size = size.size](benchmark::State &state) {
                                          BareEventsLoop(state, shown, size);
                                      })
             ->UseRealTime()
-            ->Unit(benchmark::kMillisecond);
+            ->Unit(benchmark::kMillisecond)
+            ->Repetitions(Repetitions)
+            ->DisplayAggregatesOnly();
     }
 
     SummaryReporter reporter(benchmark::ConsoleReporter::OO_Tabular);

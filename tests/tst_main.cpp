@@ -1,4 +1,3 @@
-#include <colours.h>
 #include <main.h>
 #include <picturebox.h>
 
@@ -8,75 +7,12 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
+#include "testsupport.h"
+
 namespace {
-
-// Pictures in which every point differs from its neighbours, in all three channels.
-QImage Pattern(QSize size, int seed)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            picture.setPixel(x, y, qRgb((x * 7 + seed) % 256, (y * 13 + seed * 3) % 256, (x * y + seed) % 256));
-    }
-    return picture;
-}
-
-// The even-rounded average by integer arithmetic: an odd sum lies half-way between two whole
-// numbers, and the even one wins.
-int EvenRoundedAverage(int a, int b)
-{
-    const int half = (a + b) / 2;
-    return ((a + b) % 2 == 1 && half % 2 == 1) ? half + 1 : half;
-}
-
-QRgb Blend(QRgb a, QRgb b)
-{
-    return qRgb(EvenRoundedAverage(qRed(a), qRed(b)), EvenRoundedAverage(qGreen(a), qGreen(b)),
-                EvenRoundedAverage(qBlue(a), qBlue(b)));
-}
-
-// What Picture3 must show after a pass, computed from the two pictures as saved: the walk
-// covers the first picture only, and where the second has no point it counts as black.
-QImage ExpectedResult(const QImage &first, const QImage &second)
-{
-    QImage result(100, 50, QImage::Format_RGB32);
-    result.fill(Qt::white);
-    for (int y = 0; y < qMin(first.height(), result.height()); ++y) {
-        for (int x = 0; x < qMin(first.width(), result.width()); ++x) {
-            const QRgb other = second.rect().contains(x, y) ? second.pixel(x, y) : qRgb(0, 0, 0);
-            result.setPixel(x, y, Blend(first.pixel(x, y), other));
-        }
-    }
-    return result;
-}
-
-// What the window shows of widget on screen: on the offscreen platform, its part of the
-// window's backing store.
-QImage ShownOnScreen(QWidget *widget)
-{
-    QWidget *window = widget->window();
-    const QRect area(widget->mapTo(window, QPoint(0, 0)), widget->size());
-    return window->screen()->grabWindow(window->winId()).toImage().copy(area).convertToFormat(QImage::Format_RGB32);
-}
-
-// A program directory of its own for each test, holding the pictures that the test needs.
-struct ProgramDirectory
-{
-    ProgramDirectory(const QImage &first, const QImage &second)
-    {
-        if (!first.isNull())
-            first.save(directory.filePath(QStringLiteral("image1.bmp")), "BMP");
-        if (!second.isNull())
-            second.save(directory.filePath(QStringLiteral("image2.bmp")), "BMP");
-    }
-    QString path() const { return directory.path(); }
-
-    QTemporaryDir directory;
-};
 
 QRect InTwips(int left, int top, int width, int height)
 {
@@ -211,8 +147,7 @@ void tst_Main::combineDrawsTheBlend()
     QCOMPARE(picture1->size(), firstSize);
     QCOMPARE(picture3->size(), QSize(100, 50));
 
-    const QImage expected = ExpectedResult(QImage(directory.path() + "/image1.bmp"),
-                                           QImage(directory.path() + "/image2.bmp"));
+    const QImage expected = ExpectedBlend(directory.first(), directory.second());
     QTest::mouseClick(combine, Qt::LeftButton);
     QTRY_COMPARE(ShownOnScreen(picture3), expected);
 
@@ -252,8 +187,7 @@ void tst_Main::windowStaysLiveWhileThePassRuns()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *picture3 = window.findChild<QWidget *>(QStringLiteral("Picture3"));
-    const QImage expected = ExpectedResult(QImage(directory.path() + "/image1.bmp"),
-                                           QImage(directory.path() + "/image2.bmp"));
+    const QImage expected = ExpectedBlend(directory.first(), directory.second());
 
     // Half-way through the pass, the screen already shows the columns drawn so far, and
     // not yet the others.

@@ -2,21 +2,13 @@
 
 #include <QTest>
 
+#include "evenrounding.h"
+
 // Colour words are written here as they are usually read, in hexadecimal; the cast gives the
 // signed word that the program works with, so 0xFFFFFFFF is the invalid colour -1.
 static ColourWord Word(quint32 hex)
 {
     return static_cast<ColourWord>(hex);
-}
-
-// The even-rounded average by integer arithmetic alone, as a reference independent of the
-// floating-point rounding that MixColors uses: a sum that is odd lies half-way between two
-// whole numbers, and the even one of them wins.
-static int EvenRoundedAverage(int a, int b)
-{
-    const int sum = a + b;
-    const int half = sum / 2;
-    return (sum % 2 == 1 && half % 2 == 1) ? half + 1 : half;
 }
 
 class tst_MixColors : public QObject

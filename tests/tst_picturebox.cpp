@@ -2,30 +2,9 @@
 #include <picturebox.h>
 
 #include <QPushButton>
-#include <QScreen>
 #include <QTest>
 
-namespace {
-
-// A picture whose every point has its own colour, so that a misplaced read shows.
-QImage Pattern(QSize size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 2, y * 4, 255 - x));
-    }
-    return picture;
-}
-
-// What the window shows on screen: on the offscreen platform, the contents of the window's
-// backing store, which is what a repaint has actually put there.
-QImage Screenshot(QWidget &window)
-{
-    return window.screen()->grabWindow(window.winId()).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
-} // namespace
+#include "testsupport.h"
 
 class tst_PictureBox : public QObject
 {
@@ -111,15 +90,15 @@ void tst_PictureBox::writtenPointShowsAndSurvivesARepaint()
 
     box.writePixel(3, 4, Blue);
     QCOMPARE(box.readPixel(3, 4), Blue);
-    QTRY_COMPARE(Screenshot(window).pixel(13, 14), qRgb(0, 0, 255));
-    QCOMPARE(Screenshot(window).pixel(14, 14), qRgb(255, 255, 255));
+    QTRY_COMPARE(ShownOnScreen(&window).pixel(13, 14), qRgb(0, 0, 255));
+    QCOMPARE(ShownOnScreen(&window).pixel(14, 14), qRgb(255, 255, 255));
 
     // Hidden and shown again, the box paints itself anew from what it keeps.
     window.hide();
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     box.repaint();
-    QTRY_COMPARE(Screenshot(window).pixel(13, 14), qRgb(0, 0, 255));
+    QTRY_COMPARE(ShownOnScreen(&window).pixel(13, 14), qRgb(0, 0, 255));
     QCOMPARE(box.readPixel(3, 4), Blue);
 }
 

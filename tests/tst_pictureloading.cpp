@@ -9,6 +9,8 @@
 
 #include <unistd.h>
 
+#include "testsupport.h"
+
 namespace {
 
 QByteArray Encoded(const QImage &picture, const char *format)
@@ -18,16 +20,6 @@ QByteArray Encoded(const QImage &picture, const char *format)
     buffer.open(QIODevice::WriteOnly);
     picture.save(&buffer, format);
     return bytes;
-}
-
-QImage Pattern(QSize size)
-{
-    QImage picture(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            picture.setPixel(x, y, qRgb(x * 20, y * 30, 100));
-    }
-    return picture;
 }
 
 // The header of an uncompressed 24-bit BMP of the given size, without any pixel data.

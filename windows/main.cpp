@@ -1,7 +1,10 @@
 #include "main.h"
 
+#include "frmauthor.h"
+
 #include <blendpictures.h>
 #include <commandbutton.h>
+#include <controlnames.h>
 #include <events.h>
 #include <fonts.h>
 #include <picturebox.h>
@@ -40,12 +43,11 @@ Main::Main(QWidget *parent)
     Picture3 = new PictureBox(clientArea);
     // A menu-bar item of its own, with no menu beneath it: a click on it acts.
     mnuAuthor = menuBar()->addAction(QStringLiteral("About The Author"));
-    for (auto [control, name] : {std::pair<QObject *, const char *>(Label1, "Label1"), {Label2, "Label2"},
-                                 {Picture1, "Picture1"}, {Picture2, "Picture2"}, {Command1, "Command1"},
-                                 {Picture3, "Picture3"}, {mnuAuthor, "mnuAuthor"}})
-        control->setObjectName(QLatin1String(name));
+    NameControls({{Label1, "Label1"}, {Label2, "Label2"}, {Picture1, "Picture1"}, {Picture2, "Picture2"},
+                  {Command1, "Command1"}, {Picture3, "Picture3"}, {mnuAuthor, "mnuAuthor"}});
 
     connect(Command1, &QPushButton::clicked, this, &Main::onCommand1Clicked);
+    connect(mnuAuthor, &QAction::triggered, this, &Main::onMnuAuthorTriggered);
 
     Picture1->setGeometry(PixelsFromTwips(Layout::Picture1));
     Picture2->setGeometry(PixelsFromTwips(Layout::Picture2));
@@ -95,4 +97,13 @@ void Main::onCommand1Clicked()
 {
     BlendPictures(*Picture1, *Picture2, *Picture3, *Command1,
                   [this] { return ProcessPendingEvents(*this); });
+}
+
+void Main::onMnuAuthorTriggered()
+{
+    // A new About window at each opening, gone when it closes. exec() returns only once the
+    // window has closed, and the main window takes no input until then; opened during a
+    // pass, it holds the pass at its current point.
+    frmAuthor about(this);
+    about.exec();
 }

@@ -27,6 +27,7 @@ public:
 
 private:
     void onCommand1Clicked();
+    void onMnuAuthorTriggered();
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;

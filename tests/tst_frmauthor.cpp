@@ -1,0 +1,334 @@
+#include <frmauthor.h>
+#include <main.h>
+#include <picturebox.h>
+#include <textbox.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QGroupBox>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+#include "testsupport.h"
+
+namespace {
+
+constexpr ColourWord DefaultTextColour = -2; // stands for "as the system's palette has it"
+
+QRect InTwips(int left, int top, int width, int height)
+{
+    return {left / 15, top / 15, width / 15, height / 15};
+}
+
+template <typename Control = QWidget>
+Control *Find(const QWidget &window, const char *name)
+{
+    auto *control = window.findChild<Control *>(QLatin1String(name));
+    Q_ASSERT(control);
+    return control;
+}
+
+// A point over the named control's own area: for a frame, beside its text box; for the
+// panel, its left margin, where no frame lies.
+QPoint PointOver(const QWidget &window, const QString &name)
+{
+    const QWidget *control = window.findChild<QWidget *>(name);
+    const bool container = name.startsWith(QLatin1String("Frame")) || name == QLatin1String("Picture1");
+    const QPoint local = container ? QPoint(4, control->height() / 2) : control->rect().center();
+    return control->mapTo(&window, local);
+}
+
+// Runs check on the About window once the main window's menu item has opened it, from
+// inside the About window's own modal loop, which the check must end by closing it.
+void WithAboutWindowOpen(Main &window, const std::function<void(frmAuthor &)> &check)
+{
+    QTimer::singleShot(0, &window, [check] {
+        auto *about = qobject_cast<frmAuthor *>(QApplication::activeModalWidget());
+        QVERIFY(about);
+        QVERIFY(QTest::qWaitForWindowExposed(about));
+        check(*about);
+        // A failed check returns early; the window must still close for the test to go on.
+        if (about->isVisible())
+            about->reject();
+    });
+    Find<QAction>(window, "mnuAuthor")->trigger();
+}
+
+} // namespace
+
+class tst_FrmAuthor : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void windowHasItsCaptionSizeAndBorder();
+    void controlsSitWhereTheLayoutPutsThem_data();
+    void controlsSitWhereTheLayoutPutsThem();
+    void controlsHaveTheirCaptionsAndSettings();
+    void controlsStackAndTakeTheFocusInOrder();
+    void textsReadLineByLine();
+    void pointerOverAFrameTurnsItsTextBlue_data();
+    void pointerOverAFrameTurnsItsTextBlue();
+    void enterClosesTheWindowWhereverTheFocusIs_data();
+    void enterClosesTheWindowWhereverTheFocusIs();
+    void opensModallyOverTheMainWindowAndAfreshEachTime();
+    void passWaitsWhileTheWindowIsOpen();
+};
+
+void tst_FrmAuthor::windowHasItsCaptionSizeAndBorder()
+{
+    frmAuthor about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+
+    QCOMPARE(about.windowTitle(), QStringLiteral("About The Author"));
+    QCOMPARE(about.size(), QSize(327, 262));
+    QCOMPARE(about.minimumSize(), about.maximumSize());
+    const Qt::WindowFlags flags = about.windowFlags();
+    QVERIFY(flags.testFlag(Qt::WindowTitleHint));
+    for (const Qt::WindowType absent : {Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint,
+                                        Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint})
+        QVERIFY(!flags.testFlag(absent));
+}
+
+void tst_FrmAuthor::controlsSitWhereTheLayoutPutsThem_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("container");
+    QTest::addColumn<QRect>("geometry");
+
+    QTest::newRow("Picture1") << "Picture1" << "" << InTwips(15, 30, 4890, 3870);
+    QTest::newRow("cmdOk") << "cmdOk" << "Picture1" << InTwips(1425, 3390, 2055, 330);
+    QTest::newRow("Frame2") << "Frame2" << "Picture1" << InTwips(120, 2115, 4590, 1200);
+    QTest::newRow("Text2") << "Text2" << "Frame2" << InTwips(150, 285, 4245, 750);
+    QTest::newRow("Frame1") << "Frame1" << "Picture1" << InTwips(105, 60, 4590, 2010);
+    QTest::newRow("Text1") << "Text1" << "Frame1" << InTwips(165, 285, 4245, 1575);
+    QTest::newRow("Command1") << "Command1" << "Picture1" << InTwips(0, 0, 4830, 3810);
+}
+
+void tst_FrmAuthor::controlsSitWhereTheLayoutPutsThem()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, container);
+    QFETCH(QRect, geometry);
+
+    frmAuthor about;
+    const QWidget *control = about.findChild<QWidget *>(name);
+    QVERIFY(control);
+    QCOMPARE(control->parentWidget()->objectName(), container);
+    QCOMPARE(control->geometry(), geometry);
+}
+
+void tst_FrmAuthor::controlsHaveTheirCaptionsAndSettings()
+{
+    frmAuthor about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+
+    const auto *bye = Find<QPushButton>(about, "cmdOk");
+    QCOMPARE(bye->text(), QStringLiteral("Bye "));
+    QVERIFY(bye->isDefault());
+    const auto *background = Find<QPushButton>(about, "Command1");
+    QCOMPARE(background->text(), QString());
+    QVERIFY(!background->isEnabled());
+
+    for (const auto &[name, caption] : {std::pair("Frame1", "About the author"), std::pair("Frame2", "Contacts")}) {
+        auto *frame = Find<QGroupBox>(about, name);
+        QCOMPARE(frame->title(), QLatin1String(caption));
+        QCOMPARE(frame->font().pointSizeF(), 9.75);
+        // The caption is drawn in blue, smoothed at the edges of its letters.
+        const QImage drawn = frame->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QRect captionArea(0, 0, frame->width(), frame->findChild<TextBox *>()->y());
+        int bluePoints = 0;
+        for (int y = captionArea.top(); y <= captionArea.bottom(); ++y) {
+            for (int x = captionArea.left(); x <= captionArea.right(); ++x) {
+                const QRgb point = drawn.pixel(x, y);
+                bluePoints += qBlue(point) > 200 && qRed(point) < 100 && qGreen(point) < 100;
+            }
+        }
+        QVERIFY2(bluePoints > 10, qPrintable(QStringLiteral("%1 has %2 blue points in its caption").arg(name).arg(bluePoints)));
+    }
+
+    const QColor systemText = QApplication::palette().color(QPalette::Text);
+    for (const char *name : {"Text1", "Text2"}) {
+        const auto *text = Find<TextBox>(about, name);
+        QVERIFY(text->isReadOnly());
+        QVERIFY(text->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
+        QCOMPARE(text->verticalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+        QCOMPARE(text->palette().color(QPalette::Text), systemText);
+        // The frame's larger face is for its caption alone.
+        QCOMPARE(text->font().pointSizeF(), about.font().pointSizeF());
+    }
+}
+
+void tst_FrmAuthor::controlsStackAndTakeTheFocusInOrder()
+{
+    frmAuthor about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+
+    QStringList backToFront;
+    for (const QObject *child : Find(about, "Picture1")->children())
+        backToFront << child->objectName();
+    QCOMPARE(backToFront, QStringList({"Command1", "Frame1", "Frame2", "cmdOk"}));
+
+    QStringList focusOrder{about.focusWidget()->objectName()};
+    for (int i = 0; i < 4; ++i) {
+        QTest::keyClick(about.focusWidget(), Qt::Key_Tab);
+        focusOrder << about.focusWidget()->objectName();
+    }
+    QCOMPARE(focusOrder, QStringList({"Picture1", "Text2", "Text1", "cmdOk", "Picture1"}));
+}
+
+void tst_FrmAuthor::textsReadLineByLine()
+{
+    frmAuthor about;
+    const QStringList contacts = Find<TextBox>(about, "Text2")->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(contacts, QStringList({"Web Site (for programming)", "https://programming.example.org/", "",
+                                    "Web Site (for games)", "https://games.example.org/", "", "E-mail address",
+                                    "It can be found on my web site", ""}));
+
+    const QStringList credits = Find<TextBox>(about, "Text1")->toPlainText().split(QLatin1Char('\n'));
+    QCOMPARE(credits.size(), 10); // nine lines, each ended
+    QCOMPARE(credits.last(), QString());
+    QCOMPARE(credits.first(), QStringLiteral("Orvane was written by the Orvane developers."));
+    QVERIFY(credits.join(' ').contains(QLatin1String("learning")));
+    QVERIFY(credits.join(' ').contains(QLatin1String("Thank you for downloading")));
+}
+
+void tst_FrmAuthor::pointerOverAFrameTurnsItsTextBlue_data()
+{
+    QTest::addColumn<QStringList>("moves"); // the controls that the pointer moves over, in turn
+    QTest::addColumn<ColourWord>("text1");
+    QTest::addColumn<ColourWord>("text2");
+
+    QTest::newRow("on opening") << QStringList() << DefaultTextColour << DefaultTextColour;
+    QTest::newRow("over Frame1") << QStringList{"Frame1"} << Blue << Black;
+    QTest::newRow("over Frame2") << QStringList{"Frame2"} << Black << Blue;
+    QTest::newRow("over a text box changes nothing") << QStringList{"Text1", "Text2"} << DefaultTextColour << DefaultTextColour;
+    QTest::newRow("over Text2 after Frame1") << QStringList{"Frame1", "Text2"} << Blue << Black;
+    QTest::newRow("leaving the frames changes nothing") << QStringList{"Frame2", "cmdOk", "Picture1"} << Black << Blue;
+    QTest::newRow("from Frame1 across the panel to Frame2") << QStringList{"Frame1", "Picture1", "Frame2"} << Black << Blue;
+    QTest::newRow("repeated moves") << QStringList{"Frame1", "Frame1", "Frame1"} << Blue << Black;
+}
+
+void tst_FrmAuthor::pointerOverAFrameTurnsItsTextBlue()
+{
+    QFETCH(QStringList, moves);
+    QFETCH(ColourWord, text1);
+    QFETCH(ColourWord, text2);
+    frmAuthor about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const ColourWord systemText = Find<TextBox>(about, "Text1")->textColour();
+
+    for (const QString &control : moves)
+        QTest::mouseMove(about.windowHandle(), PointOver(about, control));
+
+    QCOMPARE(Find<TextBox>(about, "Text1")->textColour(), text1 == DefaultTextColour ? systemText : text1);
+    QCOMPARE(Find<TextBox>(about, "Text2")->textColour(), text2 == DefaultTextColour ? systemText : text2);
+}
+
+void tst_FrmAuthor::enterClosesTheWindowWhereverTheFocusIs_data()
+{
+    QTest::addColumn<QString>("focus");
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("Enter on the panel") << "Picture1" << int(Qt::Key_Enter);
+    QTest::newRow("Return in Text1") << "Text1" << int(Qt::Key_Return);
+    QTest::newRow("Enter in Text2") << "Text2" << int(Qt::Key_Enter);
+}
+
+void tst_FrmAuthor::enterClosesTheWindowWhereverTheFocusIs()
+{
+    QFETCH(QString, focus);
+    QFETCH(int, key);
+    frmAuthor about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    QWidget *control = about.findChild<QWidget *>(focus);
+    control->setFocus();
+    QCOMPARE(QApplication::focusWidget(), control);
+
+    QTest::keyClick(control, Qt::Key(key));
+
+    QVERIFY(!about.isVisible());
+    QCOMPARE(about.result(), int(QDialog::Accepted));
+}
+
+void tst_FrmAuthor::opensModallyOverTheMainWindowAndAfreshEachTime()
+{
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combine = Find<QPushButton>(window, "Command1");
+    QSignalSpy combineClicks(combine, &QPushButton::clicked);
+
+    bool opened = false;
+    WithAboutWindowOpen(window, [&](frmAuthor &about) {
+        opened = true;
+        QCOMPARE(about.windowModality(), Qt::ApplicationModal);
+        // Centred to the pixel, which an odd difference of sizes leaves half a pixel to round.
+        QVERIFY((about.geometry().center() - window.geometry().center()).manhattanLength() <= 2);
+        // Through the window system, as a user's click comes, which holds back input to
+        // windows that a modal one blocks.
+        QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, combine->mapTo(&window, combine->rect().center()));
+        QTest::mouseMove(about.windowHandle(), PointOver(about, "Frame1"));
+        QCOMPARE(Find<TextBox>(about, "Text1")->textColour(), Blue);
+        QTest::mouseClick(Find(about, "cmdOk"), Qt::LeftButton);
+    });
+    QVERIFY(opened);
+    QCOMPARE(combineClicks.count(), 0);
+    QVERIFY(!window.findChild<frmAuthor *>()); // destroyed when it closed
+
+    ColourWord text1AtReopening = 0;
+    WithAboutWindowOpen(window, [&](frmAuthor &about) {
+        text1AtReopening = Find<TextBox>(about, "Text1")->textColour();
+        QTest::keyClick(&about, Qt::Key_Return);
+    });
+    QCOMPARE(text1AtReopening, Find<TextBox>(frmAuthor(), "Text1")->textColour());
+    QVERIFY(text1AtReopening != Blue);
+}
+
+void tst_FrmAuthor::passWaitsWhileTheWindowIsOpen()
+{
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *result = Find<PictureBox>(window, "Picture3");
+    const QImage expected = ExpectedBlend(directory.first(), directory.second());
+    const auto pointsDrawn = [&] {
+        int drawn = 0;
+        for (int x = 0; x < 100; ++x) {
+            for (int y = 0; y < 50; ++y)
+                drawn += result->readPixel(x, y) != White;
+        }
+        return drawn;
+    };
+
+    // Opened from inside the pass, after its first point; the pass must not draw another
+    // while the window is open, however long the window's own event loop runs.
+    int drawnAtOpening = -1;
+    int drawnBeforeClosing = -1;
+    QTimer::singleShot(0, &window, [&] {
+        WithAboutWindowOpen(window, [&](frmAuthor &about) {
+            drawnAtOpening = pointsDrawn();
+            QTest::qWait(100);
+            drawnBeforeClosing = pointsDrawn();
+            QTest::mouseClick(Find(about, "cmdOk"), Qt::LeftButton);
+        });
+    });
+    QTest::mouseClick(Find(window, "Command1"), Qt::LeftButton);
+
+    QVERIFY(drawnAtOpening > 0 && drawnAtOpening < 5000);
+    QCOMPARE(drawnBeforeClosing, drawnAtOpening);
+    QTRY_COMPARE(ShownOnScreen(result), expected);
+}
+
+QTEST_MAIN(tst_FrmAuthor)
+#include "tst_frmauthor.moc"

@@ -1,0 +1,125 @@
+#include "frmauthor.h"
+
+#include "aboutsettings.h"
+
+#include <controlnames.h>
+#include <fonts.h>
+#include <frame.h>
+#include <textbox.h>
+#include <twips.h>
+
+#include <QPushButton>
+
+namespace Layout {
+// In twips: left, top, width, height inside each control's container.
+constexpr TwipsSize ClientArea{4905, 3930};
+constexpr TwipsRect Picture1{15, 30, 4890, 3870};   // in the window
+constexpr TwipsRect Command1{0, 0, 4830, 3810};     // in Picture1
+constexpr TwipsRect Frame1{105, 60, 4590, 2010};    // in Picture1
+constexpr TwipsRect Text1{165, 285, 4245, 1575};    // in Frame1
+constexpr TwipsRect Frame2{120, 2115, 4590, 1200};  // in Picture1
+constexpr TwipsRect Text2{150, 285, 4245, 750};     // in Frame2
+constexpr TwipsRect cmdOk{1425, 3390, 2055, 330};   // in Picture1
+} // namespace Layout
+
+namespace {
+
+// Every line of the texts ends in CR LF, the last one too.
+QString Lines(const QStringList &lines)
+{
+    return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
+}
+
+QString CreditsText()
+{
+    return Lines({
+        QStringLiteral("Orvane was written by %1.").arg(QLatin1String(Credits)),
+        QStringLiteral("It serves for learning: read its source to"),
+        QStringLiteral("see how two pictures are blended point by"),
+        QStringLiteral("point while the window stays live."),
+        QStringLiteral("You may pass on the program and its source,"),
+        QStringLiteral("changed or not, to anyone and free of charge,"),
+        QStringLiteral("as long as this notice goes with them."),
+        QString(),
+        QStringLiteral("Thank you for downloading Orvane!"),
+    });
+}
+
+QString ContactsText()
+{
+    return Lines({
+        QStringLiteral("Web Site (for programming)"),
+        QLatin1String(ProgrammingSite),
+        QString(),
+        QStringLiteral("Web Site (for games)"),
+        QLatin1String(GamesSite),
+        QString(),
+        QStringLiteral("E-mail address"),
+        QStringLiteral("It can be found on my web site"),
+    });
+}
+
+} // namespace
+
+frmAuthor::frmAuthor(QWidget *parent)
+    : QDialog(parent)
+{
+    setFont(SansSerifFont(8.25));
+
+    Picture1 = new QFrame(this);
+    // Created from back to front inside the panel: the disabled button is its background.
+    Command1 = new QPushButton(Picture1);
+    Frame1 = new Frame(QStringLiteral("About the author"), Picture1);
+    Text1 = new TextBox(CreditsText(), Frame1);
+    Frame2 = new Frame(QStringLiteral("Contacts"), Picture1);
+    Text2 = new TextBox(ContactsText(), Frame2);
+    cmdOk = new QPushButton(QStringLiteral("Bye "), Picture1);
+    NameControls({{Picture1, "Picture1"}, {Command1, "Command1"}, {Frame1, "Frame1"}, {Text1, "Text1"},
+                  {Frame2, "Frame2"}, {Text2, "Text2"}, {cmdOk, "cmdOk"}});
+
+    connect(Frame1, &Frame::mouseMoved, this, &frmAuthor::onFrame1MouseMoved);
+    connect(Frame2, &Frame::mouseMoved, this, &frmAuthor::onFrame2MouseMoved);
+    // Unloads the window: the modal show returns.
+    connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
+
+    Picture1->setGeometry(PixelsFromTwips(Layout::Picture1));
+    Picture1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    Picture1->setFocusPolicy(Qt::StrongFocus);
+    Command1->setGeometry(PixelsFromTwips(Layout::Command1));
+    Command1->setEnabled(false);
+    for (auto [frame, place, text, textPlace] : {std::tuple(Frame1, Layout::Frame1, Text1, Layout::Text1),
+                                                 std::tuple(Frame2, Layout::Frame2, Text2, Layout::Text2)}) {
+        frame->setGeometry(PixelsFromTwips(place));
+        frame->setCaptionColour(Blue);
+        // The frame's larger face is for its caption; its text box keeps the window's face.
+        frame->setFont(SansSerifFont(9.75));
+        text->setFont(font());
+        text->setGeometry(PixelsFromTwips(textPlace));
+    }
+    cmdOk->setGeometry(PixelsFromTwips(Layout::cmdOk));
+    // Enter presses the default button wherever the focus is, in a text box too.
+    cmdOk->setDefault(true);
+    setFixedSize(PixelsFromTwips(Layout::ClientArea));
+
+    setTabOrder(Picture1, Text2);
+    setTabOrder(Text2, Text1);
+    setTabOrder(Text1, cmdOk);
+    Picture1->setFocus();
+
+    // A fixed single border with a title and nothing else: no system menu, no close,
+    // minimize or maximize button. A dialog with a parent opens centred on it.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowTitle(QStringLiteral("About The Author"));
+}
+
+void frmAuthor::onFrame1MouseMoved()
+{
+    Text1->setTextColour(Blue);
+    Text2->setTextColour(Black);
+}
+
+void frmAuthor::onFrame2MouseMoved()
+{
+    Text2->setTextColour(Blue);
+    Text1->setTextColour(Black);
+}
