@@ -1,5 +1,7 @@
 #include "pictureloading.h"
 
+#include "bitmapfile.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QImageReader>
@@ -7,7 +9,7 @@
 namespace {
 
 // Qt's decoders refuse to allocate more than this many megabytes for one picture. Eight
-// bytes a pixel covers the widest form a decoder produces (64-bit colour), so no picture
+// bytes a pixel covers the widest form a decoder produces (64-bit colour), so that no picture
 // within MaxPicturePixels is refused by it.
 constexpr int DecoderAllocationLimitMegabytes = int(MaxPicturePixels * 8 / 1'000'000);
 
@@ -42,8 +44,10 @@ LoadedPicture LoadPicture(const QString &path)
                                      "(only the file's content counts, not its name)."));
     }
 
-    // The header tells the size before anything is decoded.
-    const QSize size = reader.size();
+    // The size comes from the header, before anything is decoded. Qt gives none for a BMP
+    // larger than it decodes at all, so the program reads that one's header itself.
+    const std::optional<BitmapHeader> header = reader.format() == "bmp" ? ReadBitmapHeader(path) : std::nullopt;
+    const QSize size = reader.size().isValid() || !header ? reader.size() : header->size;
     if (qint64(size.width()) * size.height() > MaxPicturePixels) {
         return failed(QStringLiteral("the picture is too large: %1 x %2 pixels, more than "
                                      "the limit of %3 million pixels.")
@@ -52,8 +56,13 @@ LoadedPicture LoadPicture(const QString &path)
                           .arg(MaxPicturePixels / 1'000'000));
     }
 
-    QImage picture = reader.read();
+    // Qt's BMP decoder reports success for damaged files and leaves undefined what they do not
+    // hold, and it shifts short channels instead of stretching them; DecodeBitmap and
+    // ExpandShortChannels take care of both.
+    QImage picture = header && size.isValid() ? DecodeBitmap(path, size, reader.imageFormat()) : reader.read();
     if (picture.isNull())
         return failed(QStringLiteral("the picture is damaged (cut short or inconsistent)."));
+    if (header)
+        ExpandShortChannels(picture, header->channelBits);
     return {std::move(picture), QString()};
 }

@@ -3,9 +3,10 @@
 #include <QImage>
 #include <QString>
 
-// The largest picture the program loads, in pixels. A picture is kept twice at four bytes
-// a pixel (as decoded and as its box shows it), so this bounds a load at about 1 GiB.
-inline constexpr qint64 MaxPicturePixels = 128'000'000;
+// The largest picture the program loads, in pixels. Loading a BMP takes at most three copies
+// of four bytes a pixel (two decodings and their result, which the picture box then shares),
+// so this bounds a load at about 1.2 GB; other formats take less.
+inline constexpr qint64 MaxPicturePixels = 100'000'000;
 
 // A picture read from a file, or, when it could not be read, why not.
 struct LoadedPicture

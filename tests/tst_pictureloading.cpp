@@ -89,7 +89,10 @@ void tst_PictureLoading::saysWhyAPictureCannotBeLoaded_data()
                              "content counts, not its name).";
     QTest::newRow("too large") << BmpHeader(16000, 9000)
                                << "the picture is too large: 16000 x 9000 pixels, more than the "
-                                  "limit of 128 million pixels.";
+                                  "limit of 100 million pixels.";
+    QTest::newRow("too large for Qt to say its size") << BmpHeader(100000, 100000)
+                                                      << "the picture is too large: 100000 x 100000 pixels, more than the "
+                                                         "limit of 100 million pixels.";
     QTest::newRow("damaged") << QByteArray("BM").append(QByteArray(100, '\x7f'))
                              << "the picture is damaged (cut short or inconsistent).";
 }
