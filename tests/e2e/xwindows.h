@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QRect>
+#include <QString>
+
+#include <optional>
+
+// What a window manager does to a program's top-level windows and xdotool cannot: each call
+// opens a connection of its own to the X server in DISPLAY, apart from Qt's.
+namespace XWindows {
+
+using WindowId = unsigned long;
+
+// The window's outer rectangle in screen coordinates, or nothing when there is no such window.
+std::optional<QRect> Geometry(WindowId window);
+
+// Whether the window lists WM_DELETE_WINDOW in its WM_PROTOCOLS. Only then does a window
+// manager ask it to close; otherwise it kills the client.
+bool TakesDeleteWindow(WindowId window);
+
+// Asks the window to close, as a window manager does when the user clicks the close button
+// on its frame: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Returns what went
+// wrong, or an empty string once the server has accepted the message.
+QString SendDeleteWindow(WindowId window);
+
+} // namespace XWindows
