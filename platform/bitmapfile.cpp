@@ -1,5 +1,7 @@
 #include "bitmapfile.h"
 
+#include <QBuffer>
+#include <QByteArrayView>
 #include <QFile>
 #include <QImageReader>
 #include <QtEndian>
@@ -10,19 +12,33 @@
 namespace {
 
 // Offsets into the file: the file header takes 14 bytes, the information header follows.
+constexpr int FileHeaderSize = 14;
+constexpr int PixelDataOffsetOffset = 10;
 constexpr int InfoHeaderSizeOffset = 14;
 constexpr int WidthOffset = 18;
-constexpr int BitsPerPixelOffset = 28;
-constexpr int CompressionOffset = 30;
-// Red, green, blue and alpha masks, right after a 40-byte information header or inside a
-// longer one, at the same place either way.
-constexpr int MasksOffset = 54;
-constexpr int MaskCount = 4;
-// The old 12-byte header of OS/2 bitmaps, with 16-bit width and height.
+// Qt reads these sizes of information header as Windows lays them out, with 32-bit fields
+// (OS/2's 64-byte header among them), and any other size as the old 12-byte one of OS/2, with
+// a 16-bit width and height, no compression, and three bytes a colour in its colour table.
+constexpr std::array<quint32, 4> InfoLayoutSizes{40, 64, 108, 124};
 constexpr quint32 CoreHeaderSize = 12;
-constexpr std::array<quint32, 7> KnownInfoHeaderSizes{CoreHeaderSize, 40, 52, 56, 64, 108, 124};
+// From version 4 of the header on, the colour masks are fields of the header itself, right
+// where a 40-byte header ends; before, they follow the header when the picture has bit fields.
+constexpr quint32 MasksInHeaderSize = 108;
+constexpr int MasksInHeaderOffset = FileHeaderSize + 40;
+constexpr int MaskCount = 4;
+// The masks after a 64-byte header are the last bytes read here.
+constexpr int HeaderBytesRead = FileHeaderSize + 64 + 3 * 4;
+
 constexpr quint32 Uncompressed = 0;
+constexpr quint32 RunLength8 = 1;
+constexpr quint32 RunLength4 = 2;
 constexpr quint32 BitFields = 3;
+constexpr std::array<int, 6> DecodableBitsPerPixel{1, 4, 8, 16, 24, 32};
+
+// The escape codes of run-length data, after a zero count.
+constexpr quint8 EndOfLine = 0;
+constexpr quint8 EndOfPicture = 1;
+constexpr quint8 Delta = 2;
 
 template <typename T>
 T ReadLittleEndian(const QByteArray &bytes, int offset)
@@ -30,11 +46,74 @@ T ReadLittleEndian(const QByteArray &bytes, int offset)
     return offset + int(sizeof(T)) <= bytes.size() ? qFromLittleEndian<T>(bytes.constData() + offset) : T(0);
 }
 
-// Decodes into a picture that the caller made, which Qt's decoders reuse when it has the size
-// and format that they decode to.
-bool DecodeInto(const QString &path, QImage &picture)
+// Where the last run-length command that the file holds whole ends. Qt's decoder takes a
+// command that the file's end cuts short as if the missing bytes were there, with values left
+// from the bytes before or never set at all, or refuses the whole file for a cut list of
+// single points; cut off before that command, the data ends cleanly and the command's points
+// stay undefined. The walk keeps step with the decoder's own, which moves through an 8-bit
+// picture's memory from the bottom row up and shortens any run that would go past the end of
+// the bottom row, so that it reads no more of a run than the decoder does.
+qint64 WholeRunLengthCommandsEnd(QByteArrayView bytes, const BitmapHeader &header, qint64 bytesPerLine)
 {
-    QImageReader reader(path);
+    const qint64 width = header.size.width();
+    const qint64 height = header.size.height();
+    const auto rowStart = [&](qint64 y) { return (height - 1 - y) * bytesPerLine; };
+    const qint64 end = rowStart(0) + width;
+    qint64 x = 0;
+    qint64 y = 0;
+    qint64 point = rowStart(0);
+    qint64 at = header.pixelDataOffset;
+    const auto holds = [&](qint64 length) { return at + length <= bytes.size(); };
+    const auto byteAt = [&](qint64 offset) { return quint8(bytes[offset]); };
+    while (y < height) {
+        if (!holds(2))
+            return at;
+        const quint8 count = byteAt(at);
+        const quint8 code = byteAt(at + 1);
+        if (count > 0) { // one index repeated, or for 4 bits two in turn
+            const qint64 points = std::min<qint64>(count, end - point);
+            point += points;
+            x += points;
+            at += 2;
+        } else if (code == EndOfLine) {
+            x = 0;
+            point = rowStart(++y);
+            at += 2;
+        } else if (code == EndOfPicture) {
+            return bytes.size();
+        } else if (code == Delta) {
+            if (!holds(4))
+                return at;
+            x = std::min(x + byteAt(at + 2), width - 1);
+            y = std::min(y + byteAt(at + 3), height - 1);
+            point = rowStart(y) + x;
+            at += 4;
+        } else { // as many indices one by one, padded to a whole number of 16-bit words
+            const qint64 points = std::min<qint64>(code, end - point);
+            const qint64 length = header.compression == RunLength4 ? (points + 1) / 2 : points;
+            if (!holds(2 + length))
+                return at;
+            point += points;
+            x += points;
+            at += 2 + length + length % 2;
+        }
+    }
+    return bytes.size();
+}
+
+QImage Filled(QSize size, QImage::Format format, uint value)
+{
+    QImage picture(size, format);
+    picture.fill(value);
+    return picture;
+}
+
+// Decodes into a picture that the caller made, which Qt's decoder reuses when it has the size
+// and format that the decoder makes.
+bool DecodeInto(QIODevice &source, QImage &picture)
+{
+    source.seek(0);
+    QImageReader reader(&source);
     reader.setDecideFormatFromContent(true);
     return reader.read(&picture);
 }
@@ -53,46 +132,121 @@ std::optional<BitmapHeader> ReadBitmapHeader(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
-    const QByteArray bytes = file.read(MasksOffset + MaskCount * 4);
-    if (!bytes.startsWith("BM") || bytes.size() < BitsPerPixelOffset + 2)
-        return std::nullopt;
-
-    // The information header's size tells its version; any other value is no BMP header.
+    const QByteArray bytes = file.read(HeaderBytesRead);
     const quint32 infoHeaderSize = ReadLittleEndian<quint32>(bytes, InfoHeaderSizeOffset);
-    if (std::ranges::find(KnownInfoHeaderSizes, infoHeaderSize) == KnownInfoHeaderSizes.end())
+    const bool infoLayout = std::ranges::find(InfoLayoutSizes, infoHeaderSize) != InfoLayoutSizes.end();
+    // Up to the number of colours used in the one layout, the bits per pixel in the other.
+    if (!bytes.startsWith("BM") || bytes.size() < (infoLayout ? 50 : 26))
         return std::nullopt;
 
     BitmapHeader header;
-    if (infoHeaderSize == CoreHeaderSize) {
-        header.size = QSize(ReadLittleEndian<quint16>(bytes, WidthOffset), ReadLittleEndian<quint16>(bytes, WidthOffset + 2));
-        return header;
-    }
+    quint16 planes = 0;
+    quint32 coloursUsed = 0;
     // A negative height stands for a picture stored top row first.
-    const qint32 height = ReadLittleEndian<qint32>(bytes, WidthOffset + 4);
-    header.size = QSize(ReadLittleEndian<qint32>(bytes, WidthOffset), height == INT_MIN ? INT_MAX : qAbs(height));
-    header.bitsPerPixel = ReadLittleEndian<quint16>(bytes, BitsPerPixelOffset);
-    const quint32 compression = ReadLittleEndian<quint32>(bytes, CompressionOffset);
-    if (header.bitsPerPixel == 16 && compression == Uncompressed) {
-        header.channelBits = {5, 5, 5, 0};
-    } else if (header.bitsPerPixel == 16 && compression == BitFields) {
+    if (infoLayout) {
+        const qint32 height = ReadLittleEndian<qint32>(bytes, WidthOffset + 4);
+        header.size = QSize(ReadLittleEndian<qint32>(bytes, WidthOffset), height == INT_MIN ? INT_MAX : qAbs(height));
+        header.topDown = height < 0;
+        planes = ReadLittleEndian<quint16>(bytes, 26);
+        header.bitsPerPixel = ReadLittleEndian<quint16>(bytes, 28);
+        header.compression = ReadLittleEndian<quint32>(bytes, 30);
+        coloursUsed = ReadLittleEndian<quint32>(bytes, 46);
+    } else {
+        const int height = ReadLittleEndian<qint16>(bytes, WidthOffset + 2);
+        header.size = QSize(ReadLittleEndian<qint16>(bytes, WidthOffset), qAbs(height));
+        header.topDown = height < 0;
+        planes = ReadLittleEndian<quint16>(bytes, 22);
+        header.bitsPerPixel = ReadLittleEndian<quint16>(bytes, 24);
+    }
+    // The decoder refuses these headers outright, whatever size they give: such a file is
+    // damaged, not a picture too large.
+    const int bits = header.bitsPerPixel;
+    const quint32 compression = header.compression;
+    const bool decodable = planes == 1 && std::ranges::find(DecodableBitsPerPixel, bits) != DecodableBitsPerPixel.end()
+                           && (compression == Uncompressed || (bits == 8 && compression == RunLength8)
+                               || (bits == 4 && compression == RunLength4) || ((bits == 16 || bits == 32) && compression == BitFields));
+    if (!decodable)
+        return std::nullopt;
+
+    // The decoder looks for the masks or the colour table right after the information header.
+    qint64 position = FileHeaderSize + qint64(infoHeaderSize);
+    const bool bitFields = header.compression == BitFields && (header.bitsPerPixel == 16 || header.bitsPerPixel == 32);
+    std::array<quint32, MaskCount> masks{};
+    if (infoLayout && infoHeaderSize >= MasksInHeaderSize) {
         for (int channel = 0; channel < MaskCount; ++channel)
-            header.channelBits[channel] = std::popcount(ReadLittleEndian<quint32>(bytes, MasksOffset + channel * 4));
+            masks[channel] = ReadLittleEndian<quint32>(bytes, MasksInHeaderOffset + channel * 4);
+    } else if (bitFields) { // red, green and blue only
+        for (int channel = 0; channel < 3; ++channel)
+            masks[channel] = ReadLittleEndian<quint32>(bytes, int(position) + channel * 4);
+        position += 3 * 4;
+    }
+    if (header.bitsPerPixel <= 8) {
+        const qint64 colours = coloursUsed != 0 ? coloursUsed : qint64(1) << header.bitsPerPixel;
+        position += colours * (infoHeaderSize == CoreHeaderSize ? 3 : 4);
+    }
+    header.headersEnd = position;
+    // The decoder ignores an offset that points back into the headers, or that is negative
+    // as a signed number.
+    header.pixelDataOffset = std::max<qint64>(position, ReadLittleEndian<qint32>(bytes, PixelDataOffsetOffset));
+
+    if (header.bitsPerPixel == 16 && header.compression == Uncompressed) {
+        header.channelBits = {5, 5, 5, 0};
+    } else if (header.bitsPerPixel == 16 && bitFields) {
+        for (int channel = 0; channel < MaskCount; ++channel)
+            header.channelBits[channel] = std::popcount(masks[channel]);
     }
     return header;
 }
 
-QImage DecodeBitmap(const QString &path, QSize size, QImage::Format format)
+QImage DecodeBitmap(const QString &path, const BitmapHeader &header, QImage::Format format)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    // Qt refuses a file that holds nothing past its headers, all but one with colour masks
+    // after a 40-byte header, which it shows all black; that one is refused too, like the rest.
+    if (file.size() <= header.headersEnd)
+        return QImage();
+
+    const QSize size = header.size;
+    QIODevice *source = &file;
+    QBuffer wholeCommands;
+    if (header.compression == RunLength8 || header.compression == RunLength4) {
+        const uchar *mapped = file.map(0, file.size());
+        if (!mapped)
+            return QImage();
+        const QByteArrayView bytes(mapped, file.size());
+        // The decoder's 8-bit picture, whose rows Qt aligns to 32 bits.
+        const qint64 bytesPerLine = (qint64(size.width()) + 3) / 4 * 4;
+        const qint64 end = WholeRunLengthCommandsEnd(bytes, header, bytesPerLine);
+        // Ended with an end-of-picture code, the data that is left never runs out where the
+        // decoder would refuse the file for holding nothing past its headers.
+        if (end < bytes.size()) {
+            wholeCommands.setData(QByteArray(reinterpret_cast<const char *>(mapped), end).append("\0\1", 2));
+            wholeCommands.open(QIODevice::ReadOnly);
+            source = &wholeCommands;
+        }
+    }
+
     // Qt's decoder leaves the points that the file does not define as it found them. Decoding
     // twice, into pictures filled first with all bits clear and then with all bits set, shows
     // which points those are: the ones that came out different.
-    QImage clear(size, format);
-    QImage set(size, format);
-    if (clear.isNull() || set.isNull())
+    QImage clear = Filled(size, format, 0u);
+    if (clear.isNull() || !DecodeInto(*source, clear))
         return QImage();
-    clear.fill(0u);
-    set.fill(~0u);
-    if (!DecodeInto(path, clear) || !DecodeInto(path, set))
+    // Qt's header query and its decoder disagree on one form, 32 bits without bit fields but
+    // with an alpha mask in a version 4 or 5 header: the query gives it as opaque, the decoder
+    // makes it with alpha, in a picture of its own whose undefined points hold whatever the
+    // memory held. Decoding again in the decoder's own format keeps them defined.
+    if (clear.format() != format) {
+        format = clear.format();
+        clear = Filled(size, format, 0u);
+        if (!DecodeInto(*source, clear))
+            return QImage();
+    }
+    QImage set = Filled(size, format, ~0u);
+    if (!DecodeInto(*source, set) || clear.size() != size || set.size() != size || clear.format() != format
+        || set.format() != format)
         return QImage();
 
     QImage picture = clear.convertToFormat(clear.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
@@ -100,6 +254,19 @@ QImage DecodeBitmap(const QString &path, QSize size, QImage::Format format)
         for (int x = 0; x < size.width(); ++x) {
             if (StoredValue(clear, x, y) != StoredValue(set, x, y))
                 picture.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    }
+
+    // Qt clears an uncompressed 4-bit picture before decoding it, so both decodings agree on
+    // the rows that the file lacks: all past the last one that it holds whole, since the
+    // decoder takes no part of a row.
+    if (header.bitsPerPixel == 4 && header.compression == Uncompressed) {
+        const qint64 rowBytes = (qint64(size.width()) * 4 + 31) / 32 * 4;
+        const qint64 rowsHeld = std::max<qint64>(0, file.size() - header.pixelDataOffset) / rowBytes;
+        for (qint64 row = rowsHeld; row < size.height(); ++row) {
+            const int y = header.topDown ? int(row) : size.height() - 1 - int(row);
+            auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            std::fill(line, line + size.width(), qRgb(0, 0, 0));
         }
     }
     return picture;

@@ -9,22 +9,29 @@
 
 // What the program reads of a BMP file's header itself: Qt's decoder does not report the size
 // of a picture larger than it is willing to decode, nor how many bits each channel of a 16-bit
-// picture has.
+// picture has, nor where in the file it will look for the pixel data. The header is read the
+// way Qt's decoder reads it, so that the two agree on every file.
 struct BitmapHeader
 {
     QSize size;
+    bool topDown = false; // a negative height: the top row comes first in the file
     int bitsPerPixel = 0;
+    quint32 compression = 0;
+    // Where the file header, the information header, the colour masks that follow it and the
+    // colour table end, and where the pixel data that the decoder reads begins.
+    qint64 headersEnd = 0;
+    qint64 pixelDataOffset = 0;
     // Red, green, blue and alpha, as many bits as each channel takes (0 for none).
     std::array<int, 4> channelBits{};
 };
 
 std::optional<BitmapHeader> ReadBitmapHeader(const QString &path);
 
-// Decodes the BMP file at path, size pixels in format as its header gives them, leaving no
-// point undefined: where the file's pixel data is cut short, or its run-length data ends early
-// or skips points, the points it does not define come out black. Null when the file cannot be
+// Decodes the BMP file at path, in format as Qt's header query gives it, leaving no point
+// undefined: where the file's pixel data is cut short, or its run-length data ends early or
+// skips points, the points it does not define come out black. Null when the file cannot be
 // decoded.
-QImage DecodeBitmap(const QString &path, QSize size, QImage::Format format);
+QImage DecodeBitmap(const QString &path, const BitmapHeader &header, QImage::Format format);
 
 // Qt decodes a channel of fewer than 8 bits by shifting it up, so that a 5-bit channel's full
 // value 31 becomes 248 instead of 255. This stretches each such channel to the full range

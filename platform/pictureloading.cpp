@@ -59,7 +59,7 @@ LoadedPicture LoadPicture(const QString &path)
     // Qt's BMP decoder reports success for damaged files and leaves undefined what they do not
     // hold, and it shifts short channels instead of stretching them; DecodeBitmap and
     // ExpandShortChannels take care of both.
-    QImage picture = header && size.isValid() ? DecodeBitmap(path, size, reader.imageFormat()) : reader.read();
+    QImage picture = header && size.isValid() ? DecodeBitmap(path, *header, reader.imageFormat()) : reader.read();
     if (picture.isNull())
         return failed(QStringLiteral("the picture is damaged (cut short or inconsistent)."));
     if (header)

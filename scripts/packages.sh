@@ -1,10 +1,19 @@
 # Installs the Debian or Ubuntu packages that a command needs, only those that are missing.
-# Sourced by scripts/run, scripts/test and scripts/bench.
+# Sourced by scripts/run, scripts/test, scripts/bench, scripts/fuzz and scripts/memcheck.
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberation)
 # Xvfb and xdotool run the end-to-end tests in a real X server with real input; libx11-dev
-# lets them close a window as a window manager would.
-TEST_PACKAGES=(xvfb xdotool libx11-dev)
+# lets them close a window as a window manager would. util-linux's setpriv lets a test run by
+# root load a file as an unprivileged user, who may not read every file. The tests of the
+# installed tree and of the Debian package validate the desktop files (desktop-file-utils,
+# appstream), make the package (dpkg-dev has dpkg-shlibdeps) and tell a stripped executable
+# (file). tst_abuse closes a window as the window system does, through Qt's platform
+# interface (qt6-base-private-dev).
+TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream dpkg-dev file qt6-base-private-dev)
+# libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# scripts/memcheck
+MEMCHECK_PACKAGES=(valgrind)
 
 ensure_packages() {
     local missing=() package

@@ -2,7 +2,12 @@
 
 #include "evenrounding.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
 #include <QScreen>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 QImage Pattern(QSize size, int seed)
@@ -44,4 +49,17 @@ ProgramDirectory::ProgramDirectory(const QImage &first, const QImage &second)
         first.save(path() + QStringLiteral("/image1.bmp"), "BMP");
     if (!second.isNull())
         second.save(path() + QStringLiteral("/image2.bmp"), "BMP");
+}
+
+void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check)
+{
+    QTimer::singleShot(0, &opener, [check] {
+        auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        check(*window);
+        if (window->isVisible())
+            window->reject();
+    });
+    opener.trigger();
 }

@@ -4,6 +4,10 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <functional>
+
+class QAction;
+class QDialog;
 class QWidget;
 
 // A picture in which every point differs from its neighbours in all three channels, so that
@@ -33,3 +37,8 @@ public:
 private:
     QTemporaryDir m_directory;
 };
+
+// Triggers opener, which opens a modal window, and runs check on that window from inside the
+// window's own event loop once it shows; check is to close it. Returns once it has closed,
+// closed here when a failed check returned early.
+void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check);

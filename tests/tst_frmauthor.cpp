@@ -41,20 +41,14 @@ QPoint PointOver(const QWidget &window, const QString &name)
     return control->mapTo(&window, local);
 }
 
-// Runs check on the About window once the main window's menu item has opened it, from
-// inside the About window's own modal loop, which the check must end by closing it.
+// Opens the About window through the main window's menu item and runs check on it from inside
+// its modal loop; check ends by closing it.
 void WithAboutWindowOpen(Main &window, const std::function<void(frmAuthor &)> &check)
 {
-    QTimer::singleShot(0, &window, [check] {
-        auto *about = qobject_cast<frmAuthor *>(QApplication::activeModalWidget());
-        QVERIFY(about);
-        QVERIFY(QTest::qWaitForWindowExposed(about));
-        check(*about);
-        // A failed check returns early; the window must still close for the test to go on.
-        if (about->isVisible())
-            about->reject();
+    WithModalWindowOpen(*Find<QAction>(window, "mnuAuthor"), [&check](QDialog &about) {
+        QVERIFY(qobject_cast<frmAuthor *>(&about));
+        check(static_cast<frmAuthor &>(about));
     });
-    Find<QAction>(window, "mnuAuthor")->trigger();
 }
 
 } // namespace

@@ -1,0 +1,79 @@
+// Hands each input to LoadPicture as a file, the way the program meets its pictures, and
+// checks what the loader promises: a picture or a reason, never both or neither, and never a
+// picture beyond the size limit.
+#include <bitmapfile.h>
+#include <pictureloading.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QImageReader>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Decoding a picture of up to the limit's hundred million points takes seconds, which would
+// slow the fuzzer to a crawl and make it report timeouts; the corpus test loads such pictures,
+// with their memory measured. Inputs that claim more points than this are skipped unless the
+// loader refuses them for their size before decoding anything.
+constexpr qint64 SlowPoints = 1 << 22;
+
+QString g_path;
+
+qint64 ClaimedPoints(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setDecideFormatFromContent(true);
+    qint64 points = qint64(reader.size().width()) * reader.size().height();
+    if (const std::optional<BitmapHeader> header = ReadBitmapHeader(path))
+        points = std::max(points, qint64(header->size.width()) * header->size.height());
+    return points;
+}
+
+void Broken(const char *promise, const LoadedPicture &loaded)
+{
+    std::fprintf(stderr, "the loader broke its promise: %s (failure: \"%s\", picture %d x %d)\n", promise,
+                 qPrintable(loaded.failure), loaded.picture.width(), loaded.picture.height());
+    std::abort();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    // Qt finds its image format plugins through the application object.
+    static QCoreApplication application(*argc, *argv);
+    static QTemporaryDir directory;
+    if (!directory.isValid()) {
+        std::fprintf(stderr, "cannot make a temporary directory\n");
+        std::abort();
+    }
+    g_path = directory.filePath(QStringLiteral("image1.bmp"));
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    {
+        QFile file(g_path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+            || file.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size)) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(g_path));
+            std::abort();
+        }
+    }
+    if (const qint64 points = ClaimedPoints(g_path); points > SlowPoints && points <= MaxPicturePixels)
+        return 0;
+
+    const LoadedPicture loaded = LoadPicture(g_path);
+    if (loaded.picture.isNull() == loaded.failure.isEmpty())
+        Broken("a picture or a reason, not both nor neither", loaded);
+    if (qint64(loaded.picture.width()) * loaded.picture.height() > MaxPicturePixels)
+        Broken("no picture over the size limit", loaded);
+    if (!loaded.failure.isEmpty() && !loaded.failure.startsWith(QStringLiteral("Cannot load the picture ")))
+        Broken("a reason that names the file", loaded);
+    return 0;
+}

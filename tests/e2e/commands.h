@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+// How a command-line tool ran: the install, packaging and validation tools that the tests of
+// an installed Orvane rely on.
+struct CommandRun
+{
+    // Why the command did not run to a successful end (it could not start, ran out of time,
+    // crashed or exited with a failure status), with what it wrote; empty when it succeeded.
+    QString failure;
+    int exitCode = -1;
+    QByteArray standardOutput;
+    QByteArray standardError;
+};
+
+// Runs program to its end, killing it after timeoutMs. The test's own environment and working
+// directory serve unless others are given.
+CommandRun RunCommand(const QString &program, const QStringList &arguments, int timeoutMs,
+                      const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                      const QString &workingDirectory = QString());

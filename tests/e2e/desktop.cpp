@@ -1,0 +1,304 @@
+#include "desktop.h"
+
+#include "commands.h"
+#include "devicepixels.h"
+#include "xserver.h"
+
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTemporaryFile>
+#include <QTest>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// Generous bounds, for a machine that runs many tests at once; each wait ends as soon as what
+// it waits for has happened.
+constexpr int WindowTimeoutMs = 30'000;
+constexpr int ExitTimeoutMs = 10'000;
+constexpr int ToolTimeoutMs = 15'000;
+
+// A source box that grows slides beneath its neighbours, but a box's worth of its picture, at
+// its top left, always shows.
+QImage AlwaysShownPart(const QImage &source)
+{
+    return source.copy(QRect(QPoint(0, 0), source.size().boundedTo(MainWindowLayout::Box)));
+}
+
+bool ShowsAt(const QImage &screen, QPoint topLeft, const QImage &picture)
+{
+    if (!screen.rect().contains(QRect(topLeft, picture.size())))
+        return false;
+    for (int y = 0; y < picture.height(); ++y) {
+        const auto *shown = reinterpret_cast<const QRgb *>(screen.constScanLine(topLeft.y() + y)) + topLeft.x();
+        const auto *wanted = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            if ((shown[x] & RGB_MASK) != (wanted[x] & RGB_MASK))
+                return false;
+        }
+    }
+    return true;
+}
+
+// Where the picture's pixels appear on the screen exactly, if anywhere.
+std::optional<QPoint> FindOnScreen(const QImage &screen, const QImage &picture)
+{
+    const QRgb first = picture.pixel(0, 0) & RGB_MASK;
+    for (int y = 0; y + picture.height() <= screen.height(); ++y) {
+        const auto *row = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
+        for (int x = 0; x + picture.width() <= screen.width(); ++x) {
+            if ((row[x] & RGB_MASK) == first && ShowsAt(screen, {x, y}, picture))
+                return QPoint(x, y);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+int RunInOwnXServer(int argc, char *argv[], const std::function<int()> &runTests)
+{
+    // First of all, so that it outlives every connection to it.
+    const VirtualXServer server;
+    if (server.displayName().isEmpty()) {
+        std::fprintf(stderr, "cannot start an X server: %s\n", server.errorString().constData());
+        return EXIT_FAILURE;
+    }
+    qputenv("DISPLAY", server.displayName());
+    qputenv("QT_QPA_PLATFORM", "xcb");
+    qunsetenv("QT_SCALE_FACTOR");
+    qunsetenv("QT_SCREEN_SCALE_FACTORS");
+    qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
+    // Without a private runtime directory Qt warns on standard error.
+    const QTemporaryDir runtimeDirectory;
+    if (!runtimeDirectory.isValid()) {
+        std::fprintf(stderr, "cannot make a runtime directory\n");
+        return EXIT_FAILURE;
+    }
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDirectory.path()));
+
+    const QGuiApplication application(argc, argv);
+    return runTests();
+}
+
+QImage GrabScreen()
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// No --sync: xdotool would wait forever for a motion when the pointer is there already, and the
+// server handles the motion and the click in the order sent anyway.
+QString ClickAt(QPoint point)
+{
+    return RunCommand(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
+                       QStringLiteral("click"), QStringLiteral("1")},
+                      ToolTimeoutMs)
+        .failure;
+}
+
+RunningProgram::RunningProgram(const QString &program, const QString &workingDirectory,
+                               const QProcessEnvironment &environment)
+{
+    m_process.setProgram(program);
+    m_process.setWorkingDirectory(workingDirectory);
+    m_process.setProcessEnvironment(environment);
+    m_process.start();
+}
+
+RunningProgram::~RunningProgram()
+{
+    if (m_process.state() != QProcess::NotRunning) {
+        m_process.kill();
+        m_process.waitForFinished();
+    }
+}
+
+std::optional<XWindows::WindowId> RunningProgram::waitForWindow(const QString &title, QString *failure)
+{
+    if (!m_process.waitForStarted(ToolTimeoutMs)) {
+        *failure = QStringLiteral("cannot start %1: %2").arg(m_process.program(), m_process.errorString());
+        return std::nullopt;
+    }
+    // xdotool waits by itself with --sync; the program is watched meanwhile, since one that dies
+    // never shows a window.
+    QProcess search;
+    search.start(QStringLiteral("xdotool"),
+                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                  QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(m_process.processId()),
+                  QStringLiteral("--name"),
+                  QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+    const bool ended = QTest::qWaitFor(
+        [&] { return search.state() == QProcess::NotRunning || m_process.state() == QProcess::NotRunning; },
+        WindowTimeoutMs);
+    if (search.state() != QProcess::NotRunning) {
+        search.kill();
+        search.waitForFinished();
+        *failure = ended ? QStringLiteral("the program ended (status %1) without showing a window \"%2\"; "
+                                          "its standard error: %3")
+                               .arg(m_process.exitCode())
+                               .arg(title, standardError())
+                         : QStringLiteral("no window \"%1\" of the program appeared within %2 ms")
+                               .arg(title)
+                               .arg(WindowTimeoutMs);
+        return std::nullopt;
+    }
+    const QStringList windows
+        = QString::fromLocal8Bit(search.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    bool isNumber = false;
+    const XWindows::WindowId window = windows.value(0).toULong(&isNumber);
+    if (search.exitCode() != 0 || windows.size() != 1 || !isNumber) {
+        *failure
+            = QStringLiteral("expected one visible window \"%1\" of the program, xdotool (status %2) found: %3")
+                  .arg(title)
+                  .arg(search.exitCode())
+                  .arg(windows.join(QLatin1Char(' ')));
+        return std::nullopt;
+    }
+    return window;
+}
+
+QString RunningProgram::closeAndWaitForSuccess(XWindows::WindowId window)
+{
+    if (!XWindows::TakesDeleteWindow(window))
+        return QStringLiteral("the window does not ask to be told of a close");
+    if (const QString failure = XWindows::SendDeleteWindow(window); !failure.isEmpty())
+        return failure;
+    if (!m_process.waitForFinished(ExitTimeoutMs))
+        return QStringLiteral("the program is still running %1 ms after the close").arg(ExitTimeoutMs);
+    if (m_process.exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the program crashed on the close; its standard error: ") + standardError();
+    if (m_process.exitCode() != 0) {
+        return QStringLiteral("the program ended with status %1 on the close; its standard error: %2")
+            .arg(m_process.exitCode())
+            .arg(standardError());
+    }
+    return QString();
+}
+
+QString RunningProgram::standardError()
+{
+    m_standardError += m_process.readAllStandardError();
+    return QString::fromLocal8Bit(m_standardError);
+}
+
+MainWindowOnScreen::MainWindowOnScreen(XWindows::WindowId window, int ratio)
+    : m_window(window)
+    , m_ratio(ratio)
+{
+}
+
+QString MainWindowOnScreen::waitForClientArea(const QImage &first)
+{
+    // A window is visible to xdotool once mapped, which can be before its first paint.
+    const QImage shown = EnlargedToRatio(AlwaysShownPart(first), m_ratio);
+    std::optional<QPoint> picture1;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            m_lastScreen = GrabScreen();
+            picture1 = FindOnScreen(m_lastScreen, shown);
+            return picture1.has_value();
+        },
+        WindowTimeoutMs);
+    if (!found) {
+        return QStringLiteral(
+                   "the first picture, at %1 device pixels a point, shows nowhere on the screen (%2); ")
+                   .arg(m_ratio)
+                   .arg(describeWhereGeometryPutsPicture1(AlwaysShownPart(first)))
+            + keepLastScreen();
+    }
+    m_clientArea = *picture1 - MainWindowLayout::Picture1 * m_ratio;
+    return QString();
+}
+
+QString MainWindowOnScreen::describeWhereGeometryPutsPicture1(const QImage &wanted) const
+{
+    const std::optional<QRect> frame = XWindows::Geometry(m_window);
+    if (!frame)
+        return QStringLiteral("the window has gone");
+    const QPoint clientArea(frame->left(),
+                            frame->bottom() + 1 - MainWindowLayout::ClientArea.height() * m_ratio);
+    const QString fault = boxFault(clientArea, QStringLiteral("Picture1"), MainWindowLayout::Picture1, wanted);
+    return fault.isEmpty() ? QStringLiteral("yet where the window's geometry puts it, it shows")
+                           : QStringLiteral("where the window's geometry puts it: ") + fault;
+}
+
+QString MainWindowOnScreen::boxFault(QPoint clientArea, const QString &name, QPoint place,
+                                     const QImage &wanted) const
+{
+    const QRect area(clientArea + place * m_ratio, wanted.size() * m_ratio);
+    const LogicalPoints points = ReadAtRatio(m_lastScreen.copy(area), m_ratio);
+    return points.fault.isEmpty() ? CompareColours(points.picture, wanted, name)
+                                  : name + QStringLiteral(": ") + points.fault;
+}
+
+QString MainWindowOnScreen::checkFrame() const
+{
+    const std::optional<QRect> frame = XWindows::Geometry(m_window);
+    if (!frame)
+        return QStringLiteral("cannot read the geometry of window %1").arg(m_window);
+    const QRect clientArea(m_clientArea, MainWindowLayout::ClientArea * m_ratio);
+    if (frame->left() != clientArea.left() || frame->right() != clientArea.right()
+        || frame->bottom() != clientArea.bottom() || frame->top() >= clientArea.top()) {
+        return QStringLiteral("the window covers %1,%2 %3x%4, but its client area %5,%6 %7x%8 should fill it "
+                              "below the menu bar")
+            .arg(frame->x())
+            .arg(frame->y())
+            .arg(frame->width())
+            .arg(frame->height())
+            .arg(clientArea.x())
+            .arg(clientArea.y())
+            .arg(clientArea.width())
+            .arg(clientArea.height());
+    }
+    return QString();
+}
+
+QString MainWindowOnScreen::waitForBoxes(const QImage &first, const QImage &second, const QImage &result,
+                                         int timeoutMs)
+{
+    const struct
+    {
+        QString name;
+        QPoint place;
+        QImage wanted;
+    } boxes[] = {
+        {QStringLiteral("Picture1"), MainWindowLayout::Picture1, AlwaysShownPart(first)},
+        {QStringLiteral("Picture2"), MainWindowLayout::Picture2, AlwaysShownPart(second)},
+        {QStringLiteral("Picture3"), MainWindowLayout::Picture3, result},
+    };
+    QString fault;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            m_lastScreen = GrabScreen();
+            for (const auto &box : boxes) {
+                fault = boxFault(m_clientArea, box.name, box.place, box.wanted);
+                if (!fault.isEmpty())
+                    return false;
+            }
+            return true;
+        },
+        timeoutMs);
+    return shown ? QString() : fault + QStringLiteral("; ") + keepLastScreen();
+}
+
+QPoint MainWindowOnScreen::combineButtonCentre() const
+{
+    return m_clientArea + MainWindowLayout::Command1.center() * m_ratio;
+}
+
+QString MainWindowOnScreen::keepLastScreen() const
+{
+    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvane-screen-XXXXXX.png"));
+    if (!file.open() || !m_lastScreen.save(&file, "PNG"))
+        return QStringLiteral("the screen could not be saved");
+    file.setAutoRemove(false);
+    return QStringLiteral("the screen is saved as ") + file.fileName();
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "xwindows.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// What the tests of an installed and of a scaled Orvane share: an X server of their own, the
+// program running in it, and the program's main window as the screen shows it.
+
+// Starts an X server of the test's own, points Qt in the test and in every program it starts
+// at it, makes the QGuiApplication and then runs runTests, returning its result. Screen
+// coordinates are device pixels in the test, whatever the environment asks for.
+int RunInOwnXServer(int argc, char *argv[], const std::function<int()> &runTests);
+
+// The whole screen as the X server holds it, in device pixels.
+QImage GrabScreen();
+
+// Clicks the first button at point, in screen coordinates, with real X input; returns what went
+// wrong, or an empty string.
+QString ClickAt(QPoint point);
+
+// Orvane running in the test's X server. It is killed on destruction if it still runs.
+class RunningProgram
+{
+public:
+    // Starts program, which may be a link to the executable, in workingDirectory.
+    RunningProgram(const QString &program, const QString &workingDirectory,
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+    ~RunningProgram();
+    RunningProgram(const RunningProgram &) = delete;
+    RunningProgram &operator=(const RunningProgram &) = delete;
+
+    // Waits for the program's only visible window with the given title.
+    std::optional<XWindows::WindowId> waitForWindow(const QString &title, QString *failure);
+
+    // Asks window to close as a window manager's close button does, and waits for the program to
+    // end normally with status 0; returns what went wrong, or an empty string.
+    QString closeAndWaitForSuccess(XWindows::WindowId window);
+
+    // Everything that the program has written to standard error so far.
+    QString standardError();
+
+private:
+    QProcess m_process;
+    QByteArray m_standardError;
+};
+
+// Where the main window puts its parts inside the client area, the area below the menu bar,
+// in logical pixels.
+namespace MainWindowLayout {
+constexpr QSize ClientArea(382, 122);
+// Every picture box starts at this size; a source box then takes its picture's size.
+constexpr QSize Box(100, 50);
+constexpr QPoint Picture1(11, 10);
+constexpr QPoint Picture2(140, 10);
+constexpr QPoint Picture3(269, 10);
+constexpr QRect Command1(144, 76, 84, 29);
+} // namespace MainWindowLayout
+
+// The program's main window on the screen of a display at an integral device pixel ratio,
+// found by the pixels of its first picture.
+class MainWindowOnScreen
+{
+public:
+    MainWindowOnScreen(XWindows::WindowId window, int ratio);
+
+    // Waits until the first picture shows on the screen, in Picture1 at the ratio, and takes the
+    // client area to lie around it; returns what went wrong, or an empty string.
+    QString waitForClientArea(const QImage &first);
+
+    // The window's outer rectangle must be the client area with the menu bar above it, all in
+    // device pixels; returns what differs, or an empty string.
+    QString checkFrame() const;
+
+    // Waits until the boxes show the two sources (as much as shows of a source larger than a
+    // box) and result in Picture3, each point a block of the ratio; returns the last difference
+    // seen when they never do, or an empty string.
+    QString waitForBoxes(const QImage &first, const QImage &second, const QImage &result, int timeoutMs);
+
+    // Where a click on Combine goes, in screen coordinates.
+    QPoint combineButtonCentre() const;
+
+private:
+    // For a window that shows its first picture nowhere: takes the client area to fill the bottom
+    // of the window, as it should, and tells what Picture1 shows there instead.
+    QString describeWhereGeometryPutsPicture1(const QImage &wanted) const;
+    // Empty when the box at place in the client area at clientArea shows wanted on the last
+    // screen, each point a block of the ratio; otherwise the first difference.
+    QString boxFault(QPoint clientArea, const QString &name, QPoint place, const QImage &wanted) const;
+    // Saves the screen last looked at and tells where, to explain a failure.
+    QString keepLastScreen() const;
+
+    XWindows::WindowId m_window;
+    int m_ratio;
+    QPoint m_clientArea; // its top left on the screen, in device pixels
+    QImage m_lastScreen;
+};
