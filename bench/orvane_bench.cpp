@@ -1,9 +1,14 @@
 // Measures where a blend's time goes. A pass hands control to the event loop after every
 // point, so its cost is set against a loop that does nothing but that, in the same shown
-// main window and as often; the colour mix on its own shows how little the engine adds.
+// main window and as often; one colour mix is set against one round of that loop.
+//
+// The processors this runs on change speed from moment to moment as other work comes and
+// goes on them, so each comparison times its two sides in turn within every iteration of a
+// single benchmark, and the ratio is taken from those paired timings.
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another, such as xcb.
 #include <blendpictures.h>
+#include <colours.h>
 #include <commandbutton.h>
 #include <events.h>
 #include <main.h>
@@ -12,12 +17,15 @@
 
 #include <QApplication>
 #include <QImage>
+#include <QScreen>
 #include <QtCore/qtestsupport_core.h>
 #include <QtWidgets/qtestsupport_widgets.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <iomanip>
@@ -29,29 +37,50 @@
 
 namespace {
 
+using Clock = std::chrono::steady_clock;
+
 // Single timings scatter, and a large pass runs only once per repetition, so every benchmark
 // is repeated and the summary takes the median.
 constexpr int Repetitions = 5;
 
-void BM_MixColors(benchmark::State &state)
+template <typename Work>
+Clock::duration Timed(Work &&work)
 {
-    // Varied pairs keep the compiler and the branch predictor from settling on one answer;
-    // 8 KiB of them stay in the first-level cache, so the figure is the mix and not memory.
-    constexpr std::size_t PairCount = 1024;
-    std::mt19937 random(1);
-    std::uniform_int_distribution<ColourWord> anyColour(Black, White);
-    std::array<std::pair<ColourWord, ColourWord>, PairCount> pairs;
-    for (auto &pair : pairs)
-        pair = {anyColour(random), anyColour(random)};
-
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const auto [first, second] = pairs[next++ % PairCount];
-        benchmark::DoNotOptimize(MixColors(first, second));
-    }
-    state.SetItemsProcessed(state.iterations());
+    const Clock::time_point start = Clock::now();
+    work();
+    return Clock::now() - start;
 }
-BENCHMARK(BM_MixColors)->UseRealTime()->Repetitions(Repetitions)->DisplayAggregatesOnly();
+
+// The two sides of a comparison over a benchmark's iterations: the work measured and the
+// bare event loop that it is set against, each done `count` times.
+struct Sides
+{
+    Clock::duration measured{};
+    Clock::duration bare{};
+    std::int64_t count = 0;
+
+    void add(benchmark::State &state, Clock::duration measuredTime, Clock::duration bareTime,
+             std::int64_t times)
+    {
+        measured += measuredTime;
+        bare += bareTime;
+        count += times;
+        state.SetIterationTime(std::chrono::duration<double>(measuredTime + bareTime).count());
+    }
+
+    void report(benchmark::State &state) const
+    {
+        if (count == 0)
+            return;
+        const auto ns = [this](Clock::duration time) {
+            return std::chrono::duration<double, std::nano>(time).count() / double(count);
+        };
+        state.counters["measured_ns"] = ns(measured);
+        state.counters["bare_ns"] = ns(bare);
+        state.counters["ratio"] = ns(measured) / ns(bare);
+        state.SetLabel(QGuiApplication::platformName().toStdString());
+    }
+};
 
 // A picture whose colour changes from point to point. Two of them with different shifts
 // differ at every point, so that every mix has real work to do.
@@ -87,34 +116,60 @@ public:
 
     bool ready() const { return m_ready; }
 
-    // Puts pictures of this size into both sources and a white target, as a user's files
-    // would arrive, and lets the window finish painting them so that no pass pays for it.
+    // The very hook that Main hands to a pass.
+    EventsHook eventsHook() const
+    {
+        return [&window = m_window] { return ProcessPendingEvents(window); };
+    }
+
+    // Puts pictures of this size into both sources, as a user's files would arrive, and lets
+    // the window finish painting them so that no pass pays for it.
     void load(QSize size)
     {
         m_first->setPicture(TestPicture(size, 0));
         m_second->setPicture(TestPicture(size, 97));
+        QTest::qWait(50);
+    }
+
+    // Whites out the target and waits until the screen shows it, so that the passes after
+    // this pay for no earlier painting and what they draw can be seen arriving.
+    bool clearTarget()
+    {
         QImage blank(m_target->size(), QImage::Format_RGB32);
         blank.fill(Qt::white);
         m_target->setPicture(blank);
-        QTest::qWait(50);
+        return QTest::qWaitFor([this] { return shownAtFarCorner() == qRgb(255, 255, 255); });
     }
 
     // One pass, started as the user starts it.
     void combine() { m_combine->click(); }
 
-    // Whether a pass reached the target's far corner, which every walk at least as large as
-    // the target passes through.
-    bool targetShowsBlend() const
+    // Whether the passes blended the target's far corner, the last point of it that every
+    // walk at least as large as the target writes, and the screen came to show it: only then
+    // has the last frame of the passes been painted.
+    bool screenShowsBlend() const
     {
-        const int x = m_target->width() - 1;
-        const int y = m_target->height() - 1;
-        return m_target->readPixel(x, y)
-               == MixColors(m_first->readPixel(x, y), m_second->readPixel(x, y));
+        const QPoint corner = farCorner();
+        const ColourWord blend = MixColors(m_first->readPixel(corner.x(), corner.y()),
+                                           m_second->readPixel(corner.x(), corner.y()));
+        return m_target->readPixel(corner.x(), corner.y()) == blend
+               && QTest::qWaitFor([&] { return shownAtFarCorner() == RgbFromColourWord(blend); });
     }
 
     const QWidget &window() const { return m_window; }
 
 private:
+    QPoint farCorner() const { return {m_target->width() - 1, m_target->height() - 1}; }
+
+    QRgb shownAtFarCorner() const
+    {
+        const QPoint point = m_target->mapTo(&m_window, farCorner());
+        return m_window.screen()
+            ->grabWindow(m_window.winId(), point.x(), point.y(), 1, 1)
+            .toImage()
+            .pixel(0, 0);
+    }
+
     Main m_window;
     PictureBox *m_first;
     PictureBox *m_second;
@@ -123,57 +178,115 @@ private:
     bool m_ready = false;
 };
 
-void CountPoints(benchmark::State &state, std::int64_t pointsPerPass)
-{
-    state.SetItemsProcessed(state.iterations() * pointsPerPass);
-    // Inverted, the rate becomes the time of one point.
-    state.counters["per_point"] = benchmark::Counter(
-        double(pointsPerPass),
-        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.SetLabel(QGuiApplication::platformName().toStdString());
-}
+// The passes of one iteration hold at least this many points between them, so that they
+// span many display frames: the frame that paints their last points comes after them and is
+// left out of both timings, and it should be a small part of what they paint.
+constexpr std::int64_t PointsPerIteration = 50'000;
 
-void BlendPass(benchmark::State &state, ShownMain &shown, QSize size)
-{
-    shown.load(size);
-    for (auto _ : state)
-        shown.combine();
-    if (!shown.window().isVisible())
-        state.SkipWithError("the window closed during a pass");
-    else if (!shown.targetShowsBlend())
-        state.SkipWithError("the passes did not blend the pictures");
-    CountPoints(state, std::int64_t(size.width()) * size.height());
-}
-
-void BareEventsLoop(benchmark::State &state, ShownMain &shown, QSize size)
+// Each iteration runs passes over pictures of this size, then the hook alone as many times
+// as the passes called it.
+void PassAgainstBareLoop(benchmark::State &state, ShownMain &shown, QSize size)
 {
     shown.load(size);
     const std::int64_t points = std::int64_t(size.width()) * size.height();
-    // The very hook that Main hands to a pass.
-    const EventsHook handleEvents = [&window = shown.window()] {
-        return ProcessPendingEvents(window);
-    };
+    const std::int64_t passes = std::max<std::int64_t>(1, PointsPerIteration / points);
+    const EventsHook handleEvents = shown.eventsHook();
+    Sides sides;
     for (auto _ : state) {
-        for (std::int64_t point = 0; point < points; ++point) {
-            if (handleEvents() == Continuation::Stop) {
-                state.SkipWithError("the window closed during the loop");
-                break;
-            }
+        if (!shown.clearTarget()) {
+            state.SkipWithError("the screen did not show the target cleared");
+            break;
         }
+        const Clock::duration passTime = Timed([&] {
+            for (std::int64_t pass = 0; pass < passes; ++pass)
+                shown.combine();
+        });
+        if (!shown.window().isVisible()) {
+            state.SkipWithError("the window closed during a pass");
+            break;
+        }
+        if (!shown.screenShowsBlend()) {
+            state.SkipWithError("the screen did not come to show the blend");
+            break;
+        }
+        bool closed = false;
+        const Clock::duration bareTime = Timed([&] {
+            for (std::int64_t call = 0; call < passes * points && !closed; ++call)
+                closed = handleEvents() == Continuation::Stop;
+        });
+        if (closed) {
+            state.SkipWithError("the window closed during the bare loop");
+            break;
+        }
+        sides.add(state, passTime, bareTime, passes * points);
     }
-    CountPoints(state, points);
+    sides.report(state);
 }
+
+// Mixes and hook calls are timed in runs of this many, with the same loop around each.
+constexpr int CallsPerRun = 10'000;
+
+void MixAgainstBareCall(benchmark::State &state, const ShownMain &shown)
+{
+    // Varied pairs keep the compiler and the branch predictor from settling on one answer;
+    // 8 KiB of them stay in the first-level cache, so the figure is the mix and not memory.
+    constexpr std::size_t PairCount = 1024;
+    std::mt19937 random(1);
+    std::uniform_int_distribution<ColourWord> anyColour(Black, White);
+    std::array<std::pair<ColourWord, ColourWord>, PairCount> pairs;
+    for (auto &pair : pairs)
+        pair = {anyColour(random), anyColour(random)};
+
+    const EventsHook handleEvents = shown.eventsHook();
+    Sides sides;
+    for (auto _ : state) {
+        const Clock::duration mixTime = Timed([&] {
+            for (int call = 0; call < CallsPerRun; ++call) {
+                const auto [first, second] = pairs[call % PairCount];
+                benchmark::DoNotOptimize(MixColors(first, second));
+            }
+        });
+        const Clock::duration bareTime = Timed([&] {
+            for (int call = 0; call < CallsPerRun; ++call)
+                benchmark::DoNotOptimize(handleEvents());
+        });
+        sides.add(state, mixTime, bareTime, CallsPerRun);
+    }
+    if (!shown.window().isVisible())
+        state.SkipWithError("the window closed during the bare calls");
+    sides.report(state);
+}
+
+struct Comparison
+{
+    std::string name;     // the benchmark's
+    std::string what;     // the rest for the summary
+    std::string measured; // what was timed
+    std::string bare;     // what it is set against
+    std::string unit;     // what one count of both sides is
+    double target;        // the highest ratio aimed for
+};
 
 struct PassSize
 {
-    std::string name;
     QSize size;
+    Comparison comparison;
 };
 
-const std::array PassSizes{PassSize{"100x50", {100, 50}}, PassSize{"1000x1000", {1000, 1000}}};
+const std::array PassSizes{
+    PassSize{{100, 50},
+             {"BM_PassAgainstBareLoop/100x50", "Blend pass, two 100x50 pictures", "pass",
+              "bare event loop", "point", 1.5}},
+    PassSize{{1000, 1000},
+             {"BM_PassAgainstBareLoop/1000x1000", "Blend pass, 1000x1000 first picture", "pass",
+              "bare event loop", "point", 1.25}},
+};
 
-// The console report, then the figures that matter set side by side: each pass against its
-// bare loop, and the mix against one bare round of the event loop.
+const Comparison MixComparison{"BM_MixAgainstBareCall", "Colour mix against one hook call",
+                               "MixColors", "one hook call", "call", 0.01};
+
+// The console report, then each comparison as a row of a Markdown table: both sides, the
+// ratio of the paired timings and the target, all medians over the repetitions.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
@@ -182,48 +295,52 @@ public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
         ConsoleReporter::ReportRuns(runs);
-        // A single run stands for itself; of repeated runs, only the median counts.
         for (const Run &run : runs) {
-            const auto rate = run.counters.find("items_per_second");
-            const bool counts =
-                run.run_type == Run::RT_Iteration || run.aggregate_name == "median";
-            if (counts && !run.error_occurred && rate != run.counters.end()
-                && rate->second.value > 0)
-                m_nsPerItem[run.run_name.function_name] = 1e9 / rate->second.value;
+            if (run.aggregate_name != "median" || run.error_occurred)
+                continue;
+            Figures &figures = m_figures[run.run_name.function_name];
+            for (auto [name, value] : {std::pair("measured_ns", &figures.measured),
+                                       std::pair("bare_ns", &figures.bare),
+                                       std::pair("ratio", &figures.ratio)}) {
+                if (const auto found = run.counters.find(name); found != run.counters.end())
+                    *value = found->second.value;
+            }
         }
     }
 
     void printSummary()
     {
         std::ostream &out = GetOutputStream();
-        out << std::fixed << std::setprecision(1) << "\nPer point on "
-            << QGuiApplication::platformName().toStdString() << ":\n";
-        for (const PassSize &size : PassSizes) {
-            const double pass = nsPerItem("BM_BlendPass/" + size.name);
-            const double bare = nsPerItem("BM_BareEventsLoop/" + size.name);
-            if (pass > 0 && bare > 0) {
-                out << "  " << std::setw(9) << std::left << size.name << std::right
-                    << "  pass " << std::setw(9) << pass << " ns   bare " << std::setw(9)
-                    << bare << " ns   pass/bare " << std::setprecision(2) << pass / bare
-                    << std::setprecision(1) << '\n';
-            }
-        }
-        const double mix = nsPerItem("BM_MixColors");
-        const double bareCall = nsPerItem("BM_BareEventsLoop/" + PassSizes.front().name);
-        if (mix > 0 && bareCall > 0) {
-            out << "  MixColors " << std::setprecision(2) << mix << " ns per call, "
-                << std::setprecision(5) << mix / bareCall << " of one bare events call\n";
+        const std::string platform = QGuiApplication::platformName().toStdString();
+        out << "\n| What | Measured | Against | Ratio | Target |\n| --- | --- | --- | --- | --- |\n";
+        std::vector<Comparison> comparisons;
+        for (const PassSize &size : PassSizes)
+            comparisons.push_back(size.comparison);
+        comparisons.push_back(MixComparison);
+        for (const Comparison &comparison : comparisons) {
+            const auto found = m_figures.find(comparison.name);
+            if (found == m_figures.end())
+                continue;
+            const Figures &figures = found->second;
+            const int ratioDigits = comparison.target < 0.1 ? 4 : 2;
+            out << std::fixed << "| " << comparison.what << " (" << platform << ") | "
+                << std::setprecision(1) << comparison.measured << ": " << figures.measured
+                << " ns per " << comparison.unit << " | " << comparison.bare << ": "
+                << figures.bare << " ns per " << comparison.unit << " | "
+                << std::setprecision(ratioDigits) << figures.ratio << " | ≤ " << comparison.target
+                << (figures.ratio <= comparison.target ? "" : " (missed)") << " |\n";
         }
     }
 
 private:
-    double nsPerItem(const std::string &name) const
+    struct Figures
     {
-        const auto found = m_nsPerItem.find(name);
-        return found == m_nsPerItem.end() ? 0 : found->second;
-    }
+        double measured = 0;
+        double bare = 0;
+        double ratio = 0;
+    };
 
-    std::map<std::string, double> m_nsPerItem;
+    std::map<std::string, Figures> m_figures;
 };
 
 } // namespace
@@ -244,27 +361,26 @@ int main(int argc, char *argv[])
                      qPrintable(QGuiApplication::platformName()));
         return 1;
     }
-    // Each size's pass and bare loop run one after the other, so that nothing in between
-    // changes the window that both see. They are timed by the clock, not by this process's
-    // CPU time: under X the server does its share of every repaint in a process of its own.
+    // Timed by the clock, not by this process's CPU time: under X the server does its share
+    // of every repaint in a process of its own.
     for (const PassSize &size : PassSizes) {
-        benchmark::RegisterBenchmark(("BM_BlendPass/" + size.name).c_str(),
+        benchmark::RegisterBenchmark(size.comparison.name.c_str(),
                                      [&shown, size = size.size](benchmark::State &state) {
-                                         BlendPass(state, shown, size);
+                                         PassAgainstBareLoop(state, shown, size);
                                      })
-            ->UseRealTime()
-            ->Unit(benchmark::kMillisecond)
-            ->Repetitions(Repetitions)
-            ->DisplayAggregatesOnly();
-        benchmark::RegisterBenchmark(("BM_BareEventsLoop/" + size.name).c_str(),
-                                     [&shown, size = size.size](benchmark::State &state) {
-                                         BareEventsLoop(state, shown, size);
-                                     })
-            ->UseRealTime()
+            ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(Repetitions)
             ->DisplayAggregatesOnly();
     }
+    benchmark::RegisterBenchmark(MixComparison.name.c_str(),
+                                 [&shown](benchmark::State &state) {
+                                     MixAgainstBareCall(state, shown);
+                                 })
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond)
+        ->Repetitions(Repetitions)
+        ->DisplayAggregatesOnly();
 
     SummaryReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
     benchmark::RunSpecifiedBenchmarks(&reporter);

@@ -21,6 +21,7 @@ public:
 
     // The colour the box shows at (x, y), or CLR_INVALID where it shows nothing.
     virtual ColourWord readPixel(std::int32_t x, std::int32_t y) const = 0;
-    // Shows colour at (x, y) at once; a point outside the box is ignored.
+    // Shows colour at (x, y), on screen by the next frame of the display; a point outside
+    // the box is ignored.
     virtual void writePixel(std::int32_t x, std::int32_t y, ColourWord colour) = 0;
 };

@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
+#include <QtMath>
 
 namespace {
 
@@ -12,6 +14,17 @@ QImage WhiteImage(QSize size)
     QImage image(size, QImage::Format_RGB32);
     image.fill(Qt::white);
     return image;
+}
+
+// A screen that reports no usable refresh rate, as virtual ones may, is taken to show the
+// common 60 frames a second.
+constexpr qreal FallbackRefreshRate = 60;
+
+// Rounded up, so that the box never paints more often than the screen shows a frame.
+int FrameIntervalMs(const QScreen *screen)
+{
+    const qreal rate = screen ? screen->refreshRate() : 0;
+    return qCeil(1000 / (rate >= 1 ? rate : FallbackRefreshRate));
 }
 
 } // namespace
@@ -62,13 +75,29 @@ void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
     if (!rect().contains(x, y))
         return;
     m_shown.setPixel(x, y, RgbFromColourWord(colour));
-    update(x, y, 1, 1);
+    m_unpainted |= QRect(x, y, 1, 1);
+    if (!m_frameTimer.isActive())
+        m_frameTimer.start(FrameIntervalMs(screen()), Qt::PreciseTimer, this);
 }
 
 void PictureBox::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
     painter.drawImage(event->rect(), m_shown, event->rect());
+}
+
+// The timer runs once, from the first write after a paint, so that each frame paints all
+// that was written since the last; running from a write, it paints the last points of a pass
+// too, although nothing is written after them.
+void PictureBox::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != m_frameTimer.timerId()) {
+        QWidget::timerEvent(event);
+        return;
+    }
+    m_frameTimer.stop();
+    update(m_unpainted);
+    m_unpainted = QRect();
 }
 
 void PictureBox::resizeEvent(QResizeEvent *event)
@@ -99,7 +128,10 @@ bool PictureBox::showsPoint(QPoint point) const
             return false;
         const QObjectList &siblings = parent->children();
         for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i) {
-            const auto *sibling = qobject_cast<const QWidget *>(siblings.at(i));
+            // From a const QObject, Qt casts to a widget by testing one flag; from a non-const
+            // one, by searching the meta-objects, which every read would pay for.
+            const QObject *child = siblings.at(i);
+            const auto *sibling = qobject_cast<const QWidget *>(child);
             if (sibling && !sibling->isWindow() && !sibling->isHidden()
                 && sibling->geometry().contains(point))
                 return false;

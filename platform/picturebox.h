@@ -2,6 +2,7 @@
 
 #include <picturesurface.h>
 
+#include <QBasicTimer>
 #include <QImage>
 #include <QWidget>
 
@@ -10,6 +11,11 @@
 //
 // The box keeps what it shows as an image of its own, so that it repaints what was written
 // into it after being covered, and reads come from that image instead of from the screen.
+//
+// A pass writes one point between every two rounds of the event loop. Repainting the box
+// for each of them would cost far more than the point itself (a paint and a flush of the
+// window to the display per point), so written points are gathered and painted together
+// once per display frame, which is as often as the screen can show them anyway.
 class PictureBox : public QWidget, public PictureSurface
 {
     Q_OBJECT
@@ -29,9 +35,12 @@ public:
 protected:
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
 
 private:
     bool showsPoint(QPoint point) const;
 
     QImage m_shown; // always the box's size
+    QRect m_unpainted; // the written points that the screen does not show yet
+    QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
 };

@@ -1,3 +1,4 @@
+#include <colours.h>
 #include <main.h>
 #include <picturebox.h>
 
@@ -10,6 +11,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <algorithm>
+
 #include "testsupport.h"
 
 namespace {
@@ -17,6 +20,17 @@ namespace {
 QRect InTwips(int left, int top, int width, int height)
 {
     return {left / 15, top / 15, width / 15, height / 15};
+}
+
+// The points of a box of this size in the order that a pass walks them.
+QList<QPoint> ColumnByColumn(QSize size)
+{
+    QList<QPoint> points;
+    for (int x = 0; x < size.width(); ++x) {
+        for (int y = 0; y < size.height(); ++y)
+            points.append({x, y});
+    }
+    return points;
 }
 
 } // namespace
@@ -186,19 +200,21 @@ void tst_Main::windowStaysLiveWhileThePassRuns()
     QCOMPARE(window.loadPictures(directory.path()), QString());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    auto *picture3 = window.findChild<QWidget *>(QStringLiteral("Picture3"));
+    auto *picture3 = window.findChild<PictureBox *>(QStringLiteral("Picture3"));
     const QImage expected = ExpectedBlend(directory.first(), directory.second());
 
-    // Half-way through the pass, the screen already shows the columns drawn so far, and
-    // not yet the others.
+    // Half-way through the pass, once the first point of column 50 is written, the pass is
+    // held where it hands control to the event loop until the screen shows that point:
+    // the window goes on painting what the pass has drawn so far, and nothing else.
     QImage shownMidway;
     QTimer timer;
     timer.setInterval(0);
     connect(&timer, &QTimer::timeout, picture3, [&] {
-        if (ShownOnScreen(picture3).pixel(50, 0) == expected.pixel(50, 0) && shownMidway.isNull()) {
+        if (picture3->readPixel(50, 0) != ColourWordFromRgb(expected.pixel(50, 0)))
+            return;
+        timer.stop();
+        if (QTest::qWaitFor([&] { return ShownOnScreen(picture3).pixel(50, 0) == expected.pixel(50, 0); }))
             shownMidway = ShownOnScreen(picture3);
-            timer.stop();
-        }
     });
     timer.start();
     QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
@@ -206,6 +222,16 @@ void tst_Main::windowStaysLiveWhileThePassRuns()
     QVERIFY(!shownMidway.isNull());
     QCOMPARE(shownMidway.copy(0, 0, 50, 50), expected.copy(0, 0, 50, 50));
     QCOMPARE(shownMidway.pixel(99, 49), qRgb(255, 255, 255));
+    // What the screen showed is a beginning of the walk, column by column: the blend up to
+    // some point, and white from there on.
+    const QList<QPoint> walk = ColumnByColumn(expected.size());
+    const auto firstUndrawn = std::find_if(walk.begin(), walk.end(), [&](QPoint point) {
+        return shownMidway.pixel(point) != expected.pixel(point);
+    });
+    QVERIFY(firstUndrawn != walk.end());
+    QVERIFY(std::all_of(firstUndrawn, walk.end(), [&](QPoint point) {
+        return shownMidway.pixel(point) == qRgb(255, 255, 255);
+    }));
 }
 
 void tst_Main::closingTheWindowStopsThePass()

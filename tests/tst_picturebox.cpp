@@ -1,4 +1,5 @@
 #include <colours.h>
+#include <events.h>
 #include <picturebox.h>
 
 #include <QPushButton>
@@ -15,6 +16,8 @@ private slots:
     void readsNothingWhereTheBoxShowsNothing_data();
     void readsNothingWhereTheBoxShowsNothing();
     void writtenPointShowsAndSurvivesARepaint();
+    void lastPointsShowWithoutAnotherWrite_data();
+    void lastPointsShowWithoutAnotherWrite();
     void writeOutsideTheBoxIsIgnored();
     void takesThePicturesSizeAndKeepsItsPlace();
     void showsWhiteThroughATransparentPicture();
@@ -100,6 +103,43 @@ void tst_PictureBox::writtenPointShowsAndSurvivesARepaint()
     box.repaint();
     QTRY_COMPARE(ShownOnScreen(&window).pixel(13, 14), qRgb(0, 0, 255));
     QCOMPARE(box.readPixel(3, 4), Blue);
+}
+
+void tst_PictureBox::lastPointsShowWithoutAnotherWrite_data()
+{
+    QTest::addColumn<int>("points");
+
+    QTest::newRow("a single point") << 1;
+    QTest::newRow("part of the first column") << 7;
+    QTest::newRow("every point of the box") << 20 * 10;
+}
+
+// The box paints what was written at most once a display frame, and a pass writes nothing
+// after its last points: they must show all the same.
+void tst_PictureBox::lastPointsShowWithoutAnotherWrite()
+{
+    QFETCH(int, points);
+
+    QWidget window;
+    window.resize(60, 40);
+    PictureBox box(&window);
+    box.setGeometry(10, 10, 20, 10);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage pattern = Pattern(box.size());
+
+    // Written as a pass writes them, column by column with the pending events handled after
+    // every point; then the run ends.
+    QImage expected(box.size(), QImage::Format_RGB32);
+    expected.fill(Qt::white);
+    for (int i = 0; i < points; ++i) {
+        const QPoint point(i / box.height(), i % box.height());
+        box.writePixel(point.x(), point.y(), ColourWordFromRgb(pattern.pixel(point)));
+        expected.setPixel(point, pattern.pixel(point));
+        QCOMPARE(ProcessPendingEvents(window), Continuation::GoOn);
+    }
+
+    QTRY_COMPARE(ShownOnScreen(&box), expected);
 }
 
 void tst_PictureBox::writeOutsideTheBoxIsIgnored()
