@@ -2,6 +2,7 @@
 
 #include "commands.h"
 #include "devicepixels.h"
+#include "testsupport.h"
 #include "xserver.h"
 
 #include <QDir>
@@ -22,7 +23,8 @@ namespace {
 // Generous bounds, for a machine that runs many tests at once; each wait ends as soon as what
 // it waits for has happened.
 constexpr int WindowTimeoutMs = 30'000;
-constexpr int ExitTimeoutMs = 10'000;
+constexpr int ShowTimeoutMs = 5'000;
+constexpr int PassTimeoutMs = 60'000;
 constexpr int ToolTimeoutMs = 15'000;
 
 // A source box that grows slides beneath its neighbours, but a box's worth of its picture, at
@@ -73,10 +75,12 @@ int RunInOwnXServer(int argc, char *argv[], const std::function<int()> &runTests
     }
     qputenv("DISPLAY", server.displayName());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // Screen coordinates must be device pixels, in the test and in the program it starts; a test
+    // that wants a scaled program asks for it in that program's environment alone.
     qunsetenv("QT_SCALE_FACTOR");
     qunsetenv("QT_SCREEN_SCALE_FACTORS");
     qunsetenv("QT_ENABLE_HIGHDPI_SCALING");
-    // Without a private runtime directory Qt warns on standard error.
+    // Without a private runtime directory Qt warns on standard error, which tests read.
     const QTemporaryDir runtimeDirectory;
     if (!runtimeDirectory.isValid()) {
         std::fprintf(stderr, "cannot make a runtime directory\n");
@@ -165,14 +169,21 @@ std::optional<XWindows::WindowId> RunningProgram::waitForWindow(const QString &t
     return window;
 }
 
-QString RunningProgram::closeAndWaitForSuccess(XWindows::WindowId window)
+QString RunningProgram::waitForExit(int timeoutMs)
+{
+    if (m_process.waitForFinished(timeoutMs))
+        return QString();
+    return QStringLiteral("the program is still running %1 ms later").arg(timeoutMs);
+}
+
+QString RunningProgram::closeAndWaitForSuccess(XWindows::WindowId window, int timeoutMs)
 {
     if (!XWindows::TakesDeleteWindow(window))
         return QStringLiteral("the window does not ask to be told of a close");
     if (const QString failure = XWindows::SendDeleteWindow(window); !failure.isEmpty())
         return failure;
-    if (!m_process.waitForFinished(ExitTimeoutMs))
-        return QStringLiteral("the program is still running %1 ms after the close").arg(ExitTimeoutMs);
+    if (const QString failure = waitForExit(timeoutMs); !failure.isEmpty())
+        return QStringLiteral("after the close, ") + failure;
     if (m_process.exitStatus() != QProcess::NormalExit)
         return QStringLiteral("the program crashed on the close; its standard error: ") + standardError();
     if (m_process.exitCode() != 0) {
@@ -189,9 +200,10 @@ QString RunningProgram::standardError()
     return QString::fromLocal8Bit(m_standardError);
 }
 
-MainWindowOnScreen::MainWindowOnScreen(XWindows::WindowId window, int ratio)
+MainWindowOnScreen::MainWindowOnScreen(XWindows::WindowId window, int ratio, const QString &diagnosisDirectory)
     : m_window(window)
     , m_ratio(ratio)
+    , m_diagnosisDirectory(diagnosisDirectory)
 {
 }
 
@@ -234,6 +246,15 @@ QString MainWindowOnScreen::boxFault(QPoint clientArea, const QString &name, QPo
                                      const QImage &wanted) const
 {
     const QRect area(clientArea + place * m_ratio, wanted.size() * m_ratio);
+    // A copy would fill what lies off the screen with black, which a picture may hold.
+    if (!m_lastScreen.rect().contains(area)) {
+        return QStringLiteral("%1 reaches off the screen: it would cover %2,%3 %4x%5")
+            .arg(name)
+            .arg(area.x())
+            .arg(area.y())
+            .arg(area.width())
+            .arg(area.height());
+    }
     const LogicalPoints points = ReadAtRatio(m_lastScreen.copy(area), m_ratio);
     return points.fault.isEmpty() ? CompareColours(points.picture, wanted, name)
                                   : name + QStringLiteral(": ") + points.fault;
@@ -294,11 +315,38 @@ QPoint MainWindowOnScreen::combineButtonCentre() const
     return m_clientArea + MainWindowLayout::Command1.center() * m_ratio;
 }
 
+QRect MainWindowOnScreen::resultBoxOnScreen() const
+{
+    return QRect(m_clientArea + MainWindowLayout::Picture3 * m_ratio, MainWindowLayout::Box * m_ratio);
+}
+
 QString MainWindowOnScreen::keepLastScreen() const
 {
-    QTemporaryFile file(QDir::tempPath() + QStringLiteral("/orvane-screen-XXXXXX.png"));
+    QTemporaryFile file(m_diagnosisDirectory + QStringLiteral("/orvane-screen-XXXXXX.png"));
     if (!file.open() || !m_lastScreen.save(&file, "PNG"))
         return QStringLiteral("the screen could not be saved");
     file.setAutoRemove(false);
     return QStringLiteral("the screen is saved as ") + file.fileName();
+}
+
+QString CombineOnceAndClose(RunningProgram &program, XWindows::WindowId window, int ratio, const QImage &first,
+                            const QImage &second)
+{
+    MainWindowOnScreen onScreen(window, ratio);
+    if (const QString failure = onScreen.waitForClientArea(first); !failure.isEmpty())
+        return failure;
+    if (const QString failure = onScreen.checkFrame(); !failure.isEmpty())
+        return failure;
+    QImage blank(MainWindowLayout::Box, QImage::Format_RGB32);
+    blank.fill(Qt::white);
+    if (const QString failure = onScreen.waitForBoxes(first, second, blank, ShowTimeoutMs); !failure.isEmpty())
+        return QStringLiteral("before Combine: ") + failure;
+
+    if (const QString failure = ClickAt(onScreen.combineButtonCentre()); !failure.isEmpty())
+        return failure;
+    const QImage blend = ExpectedBlend(first, second, MainWindowLayout::Box);
+    if (const QString failure = onScreen.waitForBoxes(first, second, blend, PassTimeoutMs); !failure.isEmpty())
+        return QStringLiteral("after Combine: ") + failure;
+
+    return program.closeAndWaitForSuccess(window);
 }

@@ -2,6 +2,7 @@
 
 #include "xwindows.h"
 
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QString>
@@ -9,8 +10,8 @@
 #include <functional>
 #include <optional>
 
-// What the tests of an installed and of a scaled Orvane share: an X server of their own, the
-// program running in it, and the program's main window as the screen shows it.
+// What the end-to-end tests and those of an installed and of a scaled Orvane share: an X server
+// of their own, the program running in it, and the program's main window as the screen shows it.
 
 // Starts an X server of the test's own, points Qt in the test and in every program it starts
 // at it, makes the QGuiApplication and then runs runTests, returning its result. Screen
@@ -35,12 +36,22 @@ public:
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
 
+    // How long a program may take to end once asked to.
+    static constexpr int ExitTimeoutMs = 10'000;
+
     // Waits for the program's only visible window with the given title.
     std::optional<XWindows::WindowId> waitForWindow(const QString &title, QString *failure);
 
-    // Asks window to close as a window manager's close button does, and waits for the program to
-    // end normally with status 0; returns what went wrong, or an empty string.
-    QString closeAndWaitForSuccess(XWindows::WindowId window);
+    // Waits up to timeoutMs for the program to end by itself; returns what went wrong, or an
+    // empty string.
+    QString waitForExit(int timeoutMs);
+
+    // Asks window to close as a window manager's close button does, and waits up to timeoutMs
+    // for the program to end normally with status 0; returns what went wrong, or an empty string.
+    QString closeAndWaitForSuccess(XWindows::WindowId window, int timeoutMs = ExitTimeoutMs);
+
+    // The program's process, for what a test asks of its state and its end.
+    const QProcess &process() const { return m_process; }
 
     // Everything that the program has written to standard error so far.
     QString standardError();
@@ -67,7 +78,9 @@ constexpr QRect Command1(144, 76, 84, 29);
 class MainWindowOnScreen
 {
 public:
-    MainWindowOnScreen(XWindows::WindowId window, int ratio);
+    // A screen that explains a failure is saved in diagnosisDirectory.
+    MainWindowOnScreen(XWindows::WindowId window, int ratio,
+                       const QString &diagnosisDirectory = QDir::tempPath());
 
     // Waits until the first picture shows on the screen, in Picture1 at the ratio, and takes the
     // client area to lie around it; returns what went wrong, or an empty string.
@@ -85,6 +98,9 @@ public:
     // Where a click on Combine goes, in screen coordinates.
     QPoint combineButtonCentre() const;
 
+    // Where the result box, Picture3 at its first size, lies on the screen, in device pixels.
+    QRect resultBoxOnScreen() const;
+
 private:
     // For a window that shows its first picture nowhere: takes the client area to fill the bottom
     // of the window, as it should, and tells what Picture1 shows there instead.
@@ -97,6 +113,15 @@ private:
 
     XWindows::WindowId m_window;
     int m_ratio;
+    QString m_diagnosisDirectory;
     QPoint m_clientArea; // its top left on the screen, in device pixels
     QImage m_lastScreen;
 };
+
+// Uses the program's main window, showing first and second at the ratio, for one whole pass as
+// a user would: the window must fill its client area below the menu bar and show both sources
+// beside a blank result box; after a click on Combine the result box must come to show the
+// exact blend; a close must then end the program with success. Returns what went wrong, or an
+// empty string.
+QString CombineOnceAndClose(RunningProgram &program, XWindows::WindowId window, int ratio, const QImage &first,
+                            const QImage &second);

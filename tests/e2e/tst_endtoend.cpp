@@ -3,8 +3,9 @@
 // deals with it only as a user and a window manager would: it looks at the screen as the X
 // server holds it, clicks and types with real X input, asks windows to close with the window
 // manager's message, and reads the program's exit status and standard error.
-#include "xserver.h"
-#include "xwindows.h"
+#include "commands.h"
+#include "desktop.h"
+#include "testsupport.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -13,15 +14,11 @@
 #include <QGuiApplication>
 #include <QImage>
 #include <QPixmap>
-#include <QProcess>
 #include <QRandomGenerator>
-#include <QRegularExpression>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
@@ -31,30 +28,15 @@
 
 namespace {
 
-// Where the main window puts its parts inside the client area, the area below the menu bar,
-// in pixels.
-namespace Layout {
-constexpr QSize ClientArea(382, 122);
-// Every picture box starts at this size; a source box then takes its picture's size.
-constexpr QSize Box(100, 50);
-constexpr QPoint Picture1(11, 10);
-constexpr QPoint Picture2(140, 10);
-constexpr QRect Picture3(QPoint(269, 10), Box);
-constexpr QRect Command1(144, 76, 84, 29);
-} // namespace Layout
-
 // Generous bounds, for a machine that runs many tests at once; each wait ends as soon as
 // what it waits for has happened.
-constexpr int WindowTimeoutMs = 30'000;
 constexpr int PassTimeoutMs = 60'000;
 constexpr int ShowTimeoutMs = 5'000;
-constexpr int ExitTimeoutMs = 10'000;
 constexpr int ToolTimeoutMs = 15'000;
 // A close during a pass must end the program about at once, not after the pass.
 constexpr int PromptExitMs = 3'000;
 
 constexpr QRgb White = qRgb(255, 255, 255);
-constexpr QRgb Black = qRgb(0, 0, 0);
 
 QString Describe(QRgb colour)
 {
@@ -91,107 +73,19 @@ QImage NoisePicture(QSize size, quint32 seed)
     return picture;
 }
 
-// The average of two channels, a half going to the even neighbour: 2.5 becomes 2, 3.5 becomes 4.
-int EvenRoundedAverage(int a, int b)
-{
-    const int sum = a + b;
-    const int lower = sum / 2;
-    return sum % 2 == 1 && lower % 2 == 1 ? lower + 1 : lower;
-}
-
 // The part of the walk over the first picture that the result box shows.
 QSize ShownWalk(const QImage &first)
 {
-    return first.size().boundedTo(Layout::Picture3.size());
+    return first.size().boundedTo(MainWindowLayout::Box);
 }
 
-// What the result box shows after a whole pass: the blend wherever the walk over the first
-// picture reaches into the box, a point that the second picture lacks counting as black, and
-// white everywhere else.
-QImage ExpectedResult(const QImage &first, const QImage &second)
-{
-    QImage result(Layout::Picture3.size(), QImage::Format_RGB32);
-    result.fill(White);
-    const QSize walk = ShownWalk(first);
-    for (int x = 0; x < walk.width(); ++x) {
-        for (int y = 0; y < walk.height(); ++y) {
-            const QRgb a = first.pixel(x, y);
-            const QRgb b = second.rect().contains(x, y) ? second.pixel(x, y) : Black;
-            result.setPixel(x, y,
-                            qRgb(EvenRoundedAverage(qRed(a), qRed(b)),
-                                 EvenRoundedAverage(qGreen(a), qGreen(b)),
-                                 EvenRoundedAverage(qBlue(a), qBlue(b))));
-        }
-    }
-    return result;
-}
-
-QImage GrabScreen()
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
-}
-
+// Only the area, so that watching a pass point by point keeps up with it.
 QImage GrabScreen(const QRect &area)
 {
     return QGuiApplication::primaryScreen()
         ->grabWindow(0, area.x(), area.y(), area.width(), area.height())
         .toImage()
         .convertToFormat(QImage::Format_RGB32);
-}
-
-bool ShowsAt(const QImage &screen, QPoint topLeft, const QImage &picture)
-{
-    if (!screen.rect().contains(QRect(topLeft, picture.size())))
-        return false;
-    for (int y = 0; y < picture.height(); ++y) {
-        const auto *shown
-            = reinterpret_cast<const QRgb *>(screen.constScanLine(topLeft.y() + y)) + topLeft.x();
-        const auto *wanted = reinterpret_cast<const QRgb *>(picture.constScanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            if (!SameColour(shown[x], wanted[x]))
-                return false;
-        }
-    }
-    return true;
-}
-
-// Where the picture's pixels appear on the screen exactly, if anywhere.
-std::optional<QPoint> FindOnScreen(const QImage &screen, const QImage &picture)
-{
-    const QRgb first = picture.pixel(0, 0);
-    for (int y = 0; y + picture.height() <= screen.height(); ++y) {
-        const auto *row = reinterpret_cast<const QRgb *>(screen.constScanLine(y));
-        for (int x = 0; x + picture.width() <= screen.width(); ++x) {
-            if (SameColour(row[x], first) && ShowsAt(screen, {x, y}, picture))
-                return QPoint(x, y);
-        }
-    }
-    return std::nullopt;
-}
-
-// Empty when the screen shows `wanted` at topLeft; otherwise names the first point that differs.
-QString CompareShown(const QImage &screen, QPoint topLeft, const QImage &wanted, const QString &what)
-{
-    for (int y = 0; y < wanted.height(); ++y) {
-        for (int x = 0; x < wanted.width(); ++x) {
-            const QPoint onScreen = topLeft + QPoint(x, y);
-            if (!screen.rect().contains(onScreen))
-                return QStringLiteral("%1 reaches off the screen at %2").arg(what, Describe(onScreen));
-            if (!SameColour(screen.pixel(onScreen), wanted.pixel(x, y))) {
-                return QStringLiteral("%1: at its point %2 (screen %3) expected %4, the screen shows %5")
-                    .arg(what, Describe(QPoint(x, y)), Describe(onScreen), Describe(wanted.pixel(x, y)),
-                         Describe(screen.pixel(onScreen)));
-            }
-        }
-    }
-    return QString();
-}
-
-// A source box that grows slides beneath its neighbours, but a box's worth of its picture, at
-// its top left, always shows.
-QImage AlwaysShownPart(const QImage &source)
-{
-    return source.copy(QRect(QPoint(0, 0), source.size().boundedTo(Layout::Box)));
 }
 
 // How far a pass has got, as the result box shows it.
@@ -242,31 +136,7 @@ Progress ReadProgress(const QImage &shown, const QImage &expected, QSize walk)
 // Runs xdotool to its end; returns what went wrong, or an empty string.
 QString RunXdotool(const QStringList &arguments)
 {
-    const QString command = QStringLiteral("xdotool ") + arguments.join(QLatin1Char(' '));
-    QProcess xdotool;
-    xdotool.start(QStringLiteral("xdotool"), arguments);
-    if (!xdotool.waitForStarted(ToolTimeoutMs))
-        return QStringLiteral("cannot run %1: %2").arg(command, xdotool.errorString());
-    if (!xdotool.waitForFinished(ToolTimeoutMs)) {
-        xdotool.kill();
-        xdotool.waitForFinished();
-        return QStringLiteral("%1 did not finish within %2 ms").arg(command).arg(ToolTimeoutMs);
-    }
-    if (xdotool.exitStatus() != QProcess::NormalExit || xdotool.exitCode() != 0) {
-        return QStringLiteral("%1 failed with status %2: %3")
-            .arg(command)
-            .arg(xdotool.exitCode())
-            .arg(QString::fromLocal8Bit(xdotool.readAllStandardError()).trimmed());
-    }
-    return QString();
-}
-
-// No --sync: xdotool would wait forever for a motion when the pointer is there already, and the
-// server handles the motion and the click in the order sent anyway.
-QString ClickAt(QPoint point)
-{
-    return RunXdotool({QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y()),
-                       QStringLiteral("click"), QStringLiteral("1")});
+    return RunCommand(QStringLiteral("xdotool"), arguments, ToolTimeoutMs).failure;
 }
 
 // A copy of the program in a directory of its own, beside the pictures that a test writes
@@ -277,29 +147,15 @@ class ProgramUnderTest
 public:
     ProgramUnderTest()
     {
-        const QString copy = m_directory.filePath(QStringLiteral("orvane"));
-        m_process.setProgram(copy);
-        m_process.setWorkingDirectory(m_directory.path());
         if (!m_directory.isValid()) {
             m_setupFailure = QStringLiteral("cannot make a directory: ") + m_directory.errorString();
             return;
         }
         // QFile::copy keeps the permissions, so the copy can run.
         const QString built = QStringLiteral(ORVANE_EXECUTABLE);
-        if (!QFile::copy(built, copy))
-            m_setupFailure = QStringLiteral("cannot copy %1 to %2").arg(built, copy);
+        if (!QFile::copy(built, copyPath()))
+            m_setupFailure = QStringLiteral("cannot copy %1 to %2").arg(built, copyPath());
     }
-
-    ~ProgramUnderTest()
-    {
-        if (m_process.state() != QProcess::NotRunning) {
-            m_process.kill();
-            m_process.waitForFinished();
-        }
-    }
-
-    ProgramUnderTest(const ProgramUnderTest &) = delete;
-    ProgramUnderTest &operator=(const ProgramUnderTest &) = delete;
 
     QString setupFailure() const { return m_setupFailure; }
 
@@ -319,30 +175,15 @@ public:
     // Starts the program and waits for its only visible window with the given title.
     std::optional<XWindows::WindowId> startAndWaitForWindow(const QString &title, QString *failure)
     {
-        m_process.start();
-        if (!m_process.waitForStarted(ToolTimeoutMs)) {
-            *failure = QStringLiteral("cannot start the program: ") + m_process.errorString();
-            return std::nullopt;
-        }
-        return waitForWindow(title, failure);
+        m_running.emplace(copyPath(), m_directory.path());
+        return m_running->waitForWindow(title, failure);
     }
 
-    QProcess &process() { return m_process; }
+    // The program once started.
+    RunningProgram &running() { return *m_running; }
 
     // Everything that the program has written to standard error so far.
-    QString standardError()
-    {
-        m_standardError += m_process.readAllStandardError();
-        return QString::fromLocal8Bit(m_standardError);
-    }
-
-    // Waits for the program to end by itself.
-    QString waitForExit(int timeoutMs)
-    {
-        if (m_process.waitForFinished(timeoutMs))
-            return QString();
-        return QStringLiteral("the program is still running %1 ms later").arg(timeoutMs);
-    }
+    QString standardError() { return m_running ? m_running->standardError() : QString(); }
 
     // Saves an image that explains a failure and tells where it is.
     QString keepForDiagnosis(const QString &name, const QImage &image)
@@ -356,56 +197,22 @@ public:
     void keepDirectory() { m_directory.setAutoRemove(false); }
 
 private:
-    std::optional<XWindows::WindowId> waitForWindow(const QString &title, QString *failure)
-    {
-        // xdotool waits by itself with --sync; the program is watched meanwhile, since one that
-        // dies never shows a window.
-        QProcess search;
-        search.start(QStringLiteral("xdotool"),
-                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                      QStringLiteral("--all"), QStringLiteral("--pid"),
-                      QString::number(m_process.processId()), QStringLiteral("--name"),
-                      QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
-        const bool ended = QTest::qWaitFor(
-            [&] {
-                return search.state() == QProcess::NotRunning || m_process.state() == QProcess::NotRunning;
-            },
-            WindowTimeoutMs);
-        if (search.state() != QProcess::NotRunning) {
-            search.kill();
-            search.waitForFinished();
-            *failure = ended ? QStringLiteral("the program ended (status %1) without showing a window \"%2\"")
-                                   .arg(m_process.exitCode())
-                                   .arg(title)
-                             : QStringLiteral("no window \"%1\" of the program appeared within %2 ms")
-                                   .arg(title)
-                                   .arg(WindowTimeoutMs);
-            return std::nullopt;
-        }
-        const QStringList windows = QString::fromLocal8Bit(search.readAllStandardOutput())
-                                        .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-        if (search.exitCode() != 0 || windows.size() != 1) {
-            *failure
-                = QStringLiteral("expected one visible window \"%1\" of the program, xdotool (status %2) "
-                                 "found: %3")
-                      .arg(title)
-                      .arg(search.exitCode())
-                      .arg(windows.join(QLatin1Char(' ')));
-            return std::nullopt;
-        }
-        bool isNumber = false;
-        const XWindows::WindowId window = windows.first().toULong(&isNumber);
-        if (!isNumber) {
-            *failure = QStringLiteral("xdotool gave no window id but: ") + windows.first();
-            return std::nullopt;
-        }
-        return window;
-    }
+    QString copyPath() const { return m_directory.filePath(QStringLiteral("orvane")); }
 
     QTemporaryDir m_directory;
     QString m_setupFailure;
-    QProcess m_process;
-    QByteArray m_standardError;
+    // Declared after the directory, so that the program is killed before the directory goes.
+    std::optional<RunningProgram> m_running;
+};
+
+// The program started beside two pictures, with its main window found on the screen.
+struct Session
+{
+    // The pictures as decoded from their files, as the program gets them.
+    QImage first;
+    QImage second;
+    XWindows::WindowId window;
+    MainWindowOnScreen onScreen;
 };
 
 } // namespace
@@ -425,15 +232,15 @@ private slots:
     void failedLoad();
 
 private:
-    // Finds the main window's client area on the screen by the first picture, which its box
-    // shows at a fixed place inside it.
-    std::optional<QPoint> waitForClientArea(const QImage &first, QString *failure);
-    // Checks that the window, whose client area lies at `client`, is the client area with the
-    // menu bar above it, and waits until it shows both sources and `result` in their boxes.
-    QString waitForWindowShowing(XWindows::WindowId window, QPoint client, const QImage &first,
-                                 const QImage &second, const QImage &result);
+    // Writes the pictures beside the program, starts it and finds its main window's client area
+    // on the screen by the first picture, which its box shows at a fixed place inside it.
+    std::optional<Session> startShowing(const QImage &first, const QImage &second, QString *failure);
+    // Checks that the window is the client area with the menu bar above it, and waits until it
+    // shows both sources and `result` in their boxes.
+    QString waitForWindowShowing(MainWindowOnScreen &onScreen, const QImage &first, const QImage &second,
+                                 const QImage &result);
     // Waits until the result box shows at least `points` points of the walk.
-    QString waitForProgress(QPoint client, const QImage &expected, QSize walk, int points);
+    QString waitForProgress(const MainWindowOnScreen &onScreen, const QImage &expected, QSize walk, int points);
 
     std::unique_ptr<ProgramUnderTest> m_program;
 };
@@ -454,73 +261,42 @@ void TestEndToEnd::cleanup()
     m_program.reset();
 }
 
-std::optional<QPoint> TestEndToEnd::waitForClientArea(const QImage &first, QString *failure)
+std::optional<Session> TestEndToEnd::startShowing(const QImage &first, const QImage &second, QString *failure)
 {
-    // A window is visible to xdotool once mapped, which can be before its first paint.
-    const QImage part = AlwaysShownPart(first);
-    QImage screen;
-    std::optional<QPoint> picture1;
-    const bool found = QTest::qWaitFor(
-        [&] {
-            screen = GrabScreen();
-            picture1 = FindOnScreen(screen, part);
-            return picture1.has_value();
-        },
-        WindowTimeoutMs);
-    if (!found) {
-        *failure = QStringLiteral("the first picture shows nowhere on the screen; ")
-            + m_program->keepForDiagnosis(QStringLiteral("screen.png"), screen);
+    const QImage firstWritten = m_program->writePicture(QStringLiteral("image1.bmp"), first);
+    const QImage secondWritten = m_program->writePicture(QStringLiteral("image2.bmp"), second);
+    if (firstWritten.isNull() || secondWritten.isNull()) {
+        *failure = QStringLiteral("cannot write the pictures or read them back");
         return std::nullopt;
     }
-    return *picture1 - Layout::Picture1;
+    const std::optional<XWindows::WindowId> window
+        = m_program->startAndWaitForWindow(QStringLiteral("Orvane"), failure);
+    if (!window)
+        return std::nullopt;
+    // Screens that explain a failure go with the program's directory, which a failure keeps.
+    MainWindowOnScreen onScreen(*window, 1, m_program->directory());
+    *failure = onScreen.waitForClientArea(firstWritten);
+    if (!failure->isEmpty())
+        return std::nullopt;
+    return Session{firstWritten, secondWritten, *window, onScreen};
 }
 
-QString TestEndToEnd::waitForWindowShowing(XWindows::WindowId window, QPoint client, const QImage &first,
+QString TestEndToEnd::waitForWindowShowing(MainWindowOnScreen &onScreen, const QImage &first,
                                            const QImage &second, const QImage &result)
 {
-    const std::optional<QRect> frame = XWindows::Geometry(window);
-    if (!frame)
-        return QStringLiteral("cannot read the geometry of window %1").arg(window);
-    const QRect clientArea(client, Layout::ClientArea);
-    if (frame->left() != clientArea.left() || frame->right() != clientArea.right()
-        || frame->bottom() != clientArea.bottom() || frame->top() >= clientArea.top()) {
-        return QStringLiteral("the window covers %1,%2 %3x%4, but its client area %5,%6 %7x%8 should fill it "
-                              "below the menu bar")
-            .arg(frame->x())
-            .arg(frame->y())
-            .arg(frame->width())
-            .arg(frame->height())
-            .arg(clientArea.x())
-            .arg(clientArea.y())
-            .arg(clientArea.width())
-            .arg(clientArea.height());
-    }
-
-    QImage screen;
-    QString fault;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            screen = GrabScreen();
-            fault = CompareShown(screen, client + Layout::Picture1, AlwaysShownPart(first),
-                                 QStringLiteral("Picture1"));
-            if (fault.isEmpty())
-                fault = CompareShown(screen, client + Layout::Picture2, AlwaysShownPart(second),
-                                     QStringLiteral("Picture2"));
-            if (fault.isEmpty())
-                fault = CompareShown(screen, client + Layout::Picture3.topLeft(), result,
-                                     QStringLiteral("Picture3"));
-            return fault.isEmpty();
-        },
-        ShowTimeoutMs);
-    if (shown)
+    if (const QString failure = onScreen.checkFrame(); !failure.isEmpty())
+        return failure;
+    const QString fault = onScreen.waitForBoxes(first, second, result, ShowTimeoutMs);
+    if (fault.isEmpty())
         return QString();
-    return fault + QStringLiteral("; ") + m_program->keepForDiagnosis(QStringLiteral("screen.png"), screen)
-        + QStringLiteral("; ") + m_program->keepForDiagnosis(QStringLiteral("expected-Picture3.png"), result);
+    return fault + QStringLiteral("; ")
+        + m_program->keepForDiagnosis(QStringLiteral("expected-Picture3.png"), result);
 }
 
-QString TestEndToEnd::waitForProgress(QPoint client, const QImage &expected, QSize walk, int points)
+QString TestEndToEnd::waitForProgress(const MainWindowOnScreen &onScreen, const QImage &expected, QSize walk,
+                                      int points)
 {
-    const QRect box(client + Layout::Picture3.topLeft(), Layout::Picture3.size());
+    const QRect box = onScreen.resultBoxOnScreen();
     QImage shown;
     Progress progress;
     const bool settled = QTest::qWaitFor(
@@ -560,40 +336,33 @@ void TestEndToEnd::combine()
     QFETCH(QSize, firstSize);
     QFETCH(QSize, secondSize);
 
-    const QImage first = m_program->writePicture(QStringLiteral("image1.bmp"), NoisePicture(firstSize, 1));
-    const QImage second = m_program->writePicture(QStringLiteral("image2.bmp"), NoisePicture(secondSize, 2));
-    QVERIFY(!first.isNull() && !second.isNull());
-
     QString failure;
-    const std::optional<XWindows::WindowId> window
-        = m_program->startAndWaitForWindow(QStringLiteral("Orvane"), &failure);
-    QVERIFY2(window, qPrintable(failure));
+    std::optional<Session> session
+        = startShowing(NoisePicture(firstSize, 1), NoisePicture(secondSize, 2), &failure);
+    QVERIFY2(session, qPrintable(failure));
+    const QImage &first = session->first;
+    const QImage &second = session->second;
 
-    const std::optional<QPoint> client = waitForClientArea(first, &failure);
-    QVERIFY2(client, qPrintable(failure));
-    QImage blank(Layout::Picture3.size(), QImage::Format_RGB32);
+    QImage blank(MainWindowLayout::Box, QImage::Format_RGB32);
     blank.fill(White);
-    failure = waitForWindowShowing(*window, *client, first, second, blank);
+    failure = waitForWindowShowing(session->onScreen, first, second, blank);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    failure = ClickAt(*client + Layout::Command1.center());
+    failure = ClickAt(session->onScreen.combineButtonCentre());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QImage expected = ExpectedResult(first, second);
+    // A point that the second picture lacks counts as black, and the box stays white wherever
+    // the walk over the first picture does not reach.
+    const QImage expected = ExpectedBlend(first, second, MainWindowLayout::Box);
     const QSize walk = ShownWalk(first);
-    failure = waitForProgress(*client, expected, walk, walk.width() * walk.height());
+    failure = waitForProgress(session->onScreen, expected, walk, walk.width() * walk.height());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // The whole window once more: the sources must be as they were, and nothing else moved.
-    failure = waitForWindowShowing(*window, *client, first, second, expected);
+    failure = waitForWindowShowing(session->onScreen, first, second, expected);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    QVERIFY2(XWindows::TakesDeleteWindow(*window), "the window does not ask to be told of a close");
-    failure = XWindows::SendDeleteWindow(*window);
+    failure = m_program->running().closeAndWaitForSuccess(session->window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = m_program->waitForExit(ExitTimeoutMs);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QCOMPARE(m_program->process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->process().exitCode(), 0);
 }
 
 // A close in the middle of a pass must end the program at once and normally. Once its window
@@ -602,33 +371,23 @@ void TestEndToEnd::combine()
 // sixteen million it takes many times the bound.
 void TestEndToEnd::closeDuringLongPass()
 {
-    const QImage first = m_program->writePicture(QStringLiteral("image1.bmp"), NoisePicture({4000, 4000}, 3));
-    const QImage second = m_program->writePicture(QStringLiteral("image2.bmp"), NoisePicture({40, 20}, 4));
-    QVERIFY(!first.isNull() && !second.isNull());
-
     QString failure;
-    const std::optional<XWindows::WindowId> window
-        = m_program->startAndWaitForWindow(QStringLiteral("Orvane"), &failure);
-    QVERIFY2(window, qPrintable(failure));
-    const std::optional<QPoint> client = waitForClientArea(first, &failure);
-    QVERIFY2(client, qPrintable(failure));
+    const std::optional<Session> session
+        = startShowing(NoisePicture({4000, 4000}, 3), NoisePicture({40, 20}, 4), &failure);
+    QVERIFY2(session, qPrintable(failure));
 
-    failure = ClickAt(*client + Layout::Command1.center());
+    failure = ClickAt(session->onScreen.combineButtonCentre());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     // The first blended point on the screen shows that the pass runs.
-    failure = waitForProgress(*client, ExpectedResult(first, second), ShownWalk(first), 1);
+    const QImage expected = ExpectedBlend(session->first, session->second, MainWindowLayout::Box);
+    failure = waitForProgress(session->onScreen, expected, ShownWalk(session->first), 1);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    QVERIFY2(XWindows::TakesDeleteWindow(*window), "the window does not ask to be told of a close");
     QElapsedTimer sinceClose;
     sinceClose.start();
-    failure = XWindows::SendDeleteWindow(*window);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = m_program->waitForExit(PromptExitMs);
-    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("closed during a pass, ") + failure));
+    failure = m_program->running().closeAndWaitForSuccess(session->window, PromptExitMs);
+    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("closed during a pass: ") + failure));
     qInfo("The program ended %lld ms after the close.", static_cast<long long>(sinceClose.elapsed()));
-    QCOMPARE(m_program->process().exitStatus(), QProcess::NormalExit);
-    QCOMPARE(m_program->process().exitCode(), 0);
 }
 
 void TestEndToEnd::failedLoad_data()
@@ -657,7 +416,7 @@ void TestEndToEnd::failedLoad()
     const std::optional<XWindows::WindowId> box
         = m_program->startAndWaitForWindow(QStringLiteral("Orvane"), &failure);
     QVERIFY2(box, qPrintable(failure));
-    QVERIFY2(m_program->process().state() == QProcess::Running,
+    QVERIFY2(m_program->running().process().state() == QProcess::Running,
              "the program must wait for the box to be dismissed");
 
     // No window manager gives the box the focus, so the test does, as a user's click would.
@@ -665,10 +424,10 @@ void TestEndToEnd::failedLoad()
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     failure = RunXdotool({QStringLiteral("key"), QStringLiteral("Return")});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = m_program->waitForExit(ExitTimeoutMs);
+    failure = m_program->running().waitForExit(RunningProgram::ExitTimeoutMs);
     QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("after Return in the message box, ") + failure));
-    QCOMPARE(m_program->process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(m_program->process().exitCode() != 0, "a failed load must end with a failure status");
+    QCOMPARE(m_program->running().process().exitStatus(), QProcess::NormalExit);
+    QVERIFY2(m_program->running().process().exitCode() != 0, "a failed load must end with a failure status");
 
     const QString standardError = m_program->standardError();
     const QString path = QDir::toNativeSeparators(m_program->directory() + QLatin1Char('/') + missing);
@@ -681,28 +440,10 @@ void TestEndToEnd::failedLoad()
 
 int main(int argc, char *argv[])
 {
-    // First of all, so that it outlives every connection to it.
-    const VirtualXServer server;
-    if (server.displayName().isEmpty()) {
-        std::fprintf(stderr, "cannot start an X server: %s\n", server.errorString().constData());
-        return EXIT_FAILURE;
-    }
-    qputenv("DISPLAY", server.displayName());
-    qputenv("QT_QPA_PLATFORM", "xcb");
-    // Screen coordinates must be device pixels, in the test and in the program it starts.
-    qunsetenv("QT_SCALE_FACTOR");
-    qunsetenv("QT_SCREEN_SCALE_FACTORS");
-    // Without a private runtime directory Qt warns on standard error, which the tests read.
-    const QTemporaryDir runtimeDirectory;
-    if (!runtimeDirectory.isValid()) {
-        std::fprintf(stderr, "cannot make a runtime directory\n");
-        return EXIT_FAILURE;
-    }
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(runtimeDirectory.path()));
-
-    const QGuiApplication application(argc, argv);
-    TestEndToEnd test;
-    return QTest::qExec(&test, argc, argv);
+    return RunInOwnXServer(argc, argv, [&] {
+        TestEndToEnd test;
+        return QTest::qExec(&test, argc, argv);
+    });
 }
 
 #include "tst_endtoend.moc"

@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int InstallTimeoutMs = 120'000;
-constexpr int ShowTimeoutMs = 5'000;
-constexpr int PassTimeoutMs = 60'000;
 
 } // namespace
 
@@ -115,23 +113,7 @@ void tst_Installed::runsThroughTheLinkFromAnywhere()
     const std::optional<XWindows::WindowId> window = program.waitForWindow(QStringLiteral("Orvane"), &failure);
     QVERIFY2(window, qPrintable(failure));
 
-    MainWindowOnScreen onScreen(*window, 1);
-    failure = onScreen.waitForClientArea(first);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = onScreen.checkFrame();
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QImage blank(MainWindowLayout::Box, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    failure = onScreen.waitForBoxes(first, second, blank, ShowTimeoutMs);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    failure = ClickAt(onScreen.combineButtonCentre());
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = onScreen.waitForBoxes(first, second, ExpectedBlend(first, second, MainWindowLayout::Box),
-                                    PassTimeoutMs);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    failure = program.closeAndWaitForSuccess(*window);
+    failure = CombineOnceAndClose(program, *window, 1, first, second);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

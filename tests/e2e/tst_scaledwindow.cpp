@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int ShowTimeoutMs = 5'000;
-constexpr int PassTimeoutMs = 60'000;
-
 QProcessEnvironment ScaledBy(int ratio)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -99,23 +96,7 @@ void tst_ScaledWindow::showsAndBlendsInBlocksOfTheRatio()
     const std::optional<XWindows::WindowId> window = program.waitForWindow(QStringLiteral("Orvane"), &failure);
     QVERIFY2(window, qPrintable(failure));
 
-    MainWindowOnScreen onScreen(*window, ratio);
-    failure = onScreen.waitForClientArea(m_first);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = onScreen.checkFrame();
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    QImage blank(MainWindowLayout::Box, QImage::Format_RGB32);
-    blank.fill(Qt::white);
-    failure = onScreen.waitForBoxes(m_first, m_second, blank, ShowTimeoutMs);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    failure = ClickAt(onScreen.combineButtonCentre());
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = onScreen.waitForBoxes(m_first, m_second, ExpectedBlend(m_first, m_second, MainWindowLayout::Box),
-                                    PassTimeoutMs);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    failure = program.closeAndWaitForSuccess(*window);
+    failure = CombineOnceAndClose(program, *window, ratio, m_first, m_second);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

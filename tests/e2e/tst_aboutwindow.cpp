@@ -1,0 +1,152 @@
+// The About window as a user meets it: opened from the main window's menu bar with a real
+// click, its highlight following real pointer moves, and closed with Enter, all in an X server
+// of the test's own and read back from the screen.
+#include "commands.h"
+#include "desktop.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef ORVANE_EXECUTABLE
+#error "ORVANE_EXECUTABLE must give the path of the built program"
+#endif
+
+namespace {
+
+constexpr int ToolTimeoutMs = 15'000;
+constexpr int ShowTimeoutMs = 5'000;
+const QString AboutTitle = QStringLiteral("About The Author");
+
+// Where the About window's parts lie inside it, in pixels: the panel at (1, 2) holds Frame1
+// at (7, 4) and Frame2 at (8, 141); each text box lies at (11, 19) and (10, 19) in its frame.
+// A point 4 pixels in from a frame's left edge is the frame's own, beside its text box.
+constexpr QPoint OverFrame1(1 + 7 + 4, 2 + 4 + 67);
+constexpr QPoint OverFrame2(1 + 8 + 4, 2 + 141 + 40);
+constexpr QRect Text1(1 + 7 + 11, 2 + 4 + 19, 283, 105);
+constexpr QRect Text2(1 + 8 + 10, 2 + 141 + 19, 283, 50);
+
+QString MovePointerTo(QPoint point)
+{
+    return RunCommand(QStringLiteral("xdotool"),
+                      {QStringLiteral("mousemove"), QString::number(point.x()), QString::number(point.y())},
+                      ToolTimeoutMs)
+        .failure;
+}
+
+// How many points of area on the screen are drawn in blue: text in pure blue, with the
+// smoothed edges of its letters.
+int BluePoints(const QImage &screen, const QRect &area)
+{
+    int blue = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QRgb point = screen.pixel(x, y);
+            blue += qBlue(point) > 200 && qRed(point) < 100 && qGreen(point) < 100;
+        }
+    }
+    return blue;
+}
+
+// Waits until the screen shows the text of the one box in blue and of the other in black;
+// returns what the screen showed instead, or an empty string.
+QString WaitForBlueText(QPoint about, const QRect &blueBox, const QRect &blackBox)
+{
+    int blue = 0;
+    int strayBlue = 0;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            const QImage screen = GrabScreen();
+            blue = BluePoints(screen, blueBox.translated(about));
+            strayBlue = BluePoints(screen, blackBox.translated(about));
+            // A line of text in blue has far more than 50 blue points.
+            return blue > 50 && strayBlue == 0;
+        },
+        ShowTimeoutMs);
+    return shown ? QString()
+                 : QStringLiteral("the text to be blue has %1 blue points, the other %2").arg(blue).arg(strayBlue);
+}
+
+} // namespace
+
+class tst_AboutWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void opensHighlightsAndClosesWithEnter();
+};
+
+void tst_AboutWindow::opensHighlightsAndClosesWithEnter()
+{
+    QTemporaryDir directory;
+    const QString program = directory.filePath(QStringLiteral("orvane"));
+    QVERIFY(QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program));
+    const QImage first = Pattern(MainWindowLayout::Box, 1);
+    QVERIFY(first.save(directory.filePath(QStringLiteral("image1.bmp")), "BMP"));
+    QVERIFY(Pattern(MainWindowLayout::Box, 2).save(directory.filePath(QStringLiteral("image2.bmp")), "BMP"));
+
+    RunningProgram running(program, directory.path());
+    QString failure;
+    const std::optional<XWindows::WindowId> main = running.waitForWindow(QStringLiteral("Orvane"), &failure);
+    QVERIFY2(main, qPrintable(failure));
+    MainWindowOnScreen onScreen(*main, 1);
+    failure = onScreen.waitForClientArea(first);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    // The menu bar fills the window above its client area; its one item starts at the left.
+    const std::optional<QRect> mainFrame = XWindows::Geometry(*main);
+    QVERIFY(mainFrame);
+    const int menuBarHeight = mainFrame->height() - MainWindowLayout::ClientArea.height();
+    failure = ClickAt(mainFrame->topLeft() + QPoint(30, menuBarHeight / 2));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    const std::optional<XWindows::WindowId> about = running.waitForWindow(AboutTitle, &failure);
+    QVERIFY2(about, qPrintable(failure));
+    const std::optional<QRect> aboutFrame = XWindows::Geometry(*about);
+    QVERIFY(aboutFrame);
+    QCOMPARE(aboutFrame->size(), QSize(327, 262));
+    const QPoint origin = aboutFrame->topLeft();
+
+    QVERIFY2(MovePointerTo(origin + OverFrame1).isEmpty(), "cannot move the pointer");
+    failure = WaitForBlueText(origin, Text1, Text2);
+    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("over Frame1: ") + failure));
+
+    QVERIFY2(MovePointerTo(origin + OverFrame2).isEmpty(), "cannot move the pointer");
+    failure = WaitForBlueText(origin, Text2, Text1);
+    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("over Frame2: ") + failure));
+
+    // With no window manager, the focus goes where the test puts it.
+    const QString window = QString::number(*about);
+    const CommandRun enter = RunCommand(QStringLiteral("xdotool"),
+                                        {QStringLiteral("windowfocus"), QStringLiteral("--sync"), window,
+                                         QStringLiteral("key"), QStringLiteral("Return")},
+                                        ToolTimeoutMs);
+    QVERIFY2(enter.failure.isEmpty(), qPrintable(enter.failure));
+    const bool closed = QTest::qWaitFor(
+        [&] {
+            // xdotool finds no visible window of that title once the About window has closed.
+            return RunCommand(QStringLiteral("xdotool"),
+                              {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                               QLatin1Char('^') + AboutTitle + QLatin1Char('$')},
+                              ToolTimeoutMs)
+                       .exitCode
+                   == 1;
+        },
+        ShowTimeoutMs);
+    QVERIFY2(closed, "the About window is still open after Enter");
+
+    failure = running.closeAndWaitForSuccess(*main);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+int main(int argc, char *argv[])
+{
+    return RunInOwnXServer(argc, argv, [&] {
+        tst_AboutWindow test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "tst_aboutwindow.moc"
