@@ -274,6 +274,10 @@ QImage DecodeBitmap(const QString &path, const BitmapHeader &header, QImage::For
 
 void ExpandShortChannels(QImage &picture, const std::array<int, 4> &channelBits)
 {
+    // Most BMPs have no short channel at all (only 16-bit ones do), and their points stay as
+    // they are: no pass over them.
+    if (std::ranges::none_of(channelBits, [](int bits) { return bits > 0 && bits < 8; }))
+        return;
     // For each channel, what Qt's shifted value becomes: v of n bits arrives as v << (8 - n)
     // and leaves as v x 255 / (2^n - 1), rounded; an odd divisor leaves no halves to round.
     std::array<std::array<quint8, 256>, 4> expanded{};
