@@ -1,10 +1,14 @@
 #include <errorreport.h>
+#include <events.h>
 #include <main.h>
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
+    // Before QApplication, which creates the event dispatcher: a blend pass runs one round of
+    // the event loop per point, and Qt's own dispatcher makes that round cheaper.
+    ChooseEventDispatcher();
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Orvane"));
 

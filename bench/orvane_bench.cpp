@@ -1,10 +1,18 @@
-// Measures where a blend's time goes. A pass hands control to the event loop after every
-// point, so its cost is set against a loop that does nothing but that, in the same shown
-// main window and as often; one colour mix is set against one round of that loop.
+// Measures what a blend pass costs next to the event handling that it does after every point.
+// A pass hands control to the event loop after every point, so its cost is set against a
+// loop that does nothing but that, in the same shown main window and as often, twice: with
+// the event dispatcher that the program chooses for itself, which shows what the program's
+// own work per point adds, and with the one that the platform gives a plain Qt program,
+// which shows what a point costs against what any program that handled its events as often
+// would pay.
+//
+// A process has one dispatcher for good once its application object exists, so the
+// platform's default one runs in a second copy of this program, which shows its own main
+// window and runs bare loops when asked to (started with --serve-bare-loops).
 //
 // The processors this runs on change speed from moment to moment as other work comes and
-// goes on them, so each comparison times its two sides in turn within every iteration of a
-// single benchmark, and the ratio is taken from those paired timings.
+// goes on them, so each comparison times its sides in turn within every iteration of a
+// single benchmark, and the ratios are taken from those paired timings.
 //
 // Runs on Qt's offscreen platform unless QT_QPA_PLATFORM names another, such as xcb.
 #include <blendpictures.h>
@@ -15,6 +23,7 @@
 #include <mixcolors.h>
 #include <picturebox.h>
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QImage>
 #include <QScreen>
@@ -23,17 +32,25 @@
 
 #include <benchmark/benchmark.h>
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <iomanip>
 #include <map>
-#include <random>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
+
+extern char **environ;
 
 namespace {
 
@@ -43,6 +60,9 @@ using Clock = std::chrono::steady_clock;
 // is repeated and the summary takes the median.
 constexpr int Repetitions = 5;
 
+// The flag that starts this program as the copy on the default dispatcher.
+constexpr std::string_view ServeFlag = "--serve-bare-loops";
+
 template <typename Work>
 Clock::duration Timed(Work &&work)
 {
@@ -51,36 +71,12 @@ Clock::duration Timed(Work &&work)
     return Clock::now() - start;
 }
 
-// The two sides of a comparison over a benchmark's iterations: the work measured and the
-// bare event loop that it is set against, each done `count` times.
-struct Sides
+// The class name of the event dispatcher that this process runs on, such as
+// QXcbUnixEventDispatcher or QXcbGlibEventDispatcher.
+std::string DispatcherName()
 {
-    Clock::duration measured{};
-    Clock::duration bare{};
-    std::int64_t count = 0;
-
-    void add(benchmark::State &state, Clock::duration measuredTime, Clock::duration bareTime,
-             std::int64_t times)
-    {
-        measured += measuredTime;
-        bare += bareTime;
-        count += times;
-        state.SetIterationTime(std::chrono::duration<double>(measuredTime + bareTime).count());
-    }
-
-    void report(benchmark::State &state) const
-    {
-        if (count == 0)
-            return;
-        const auto ns = [this](Clock::duration time) {
-            return std::chrono::duration<double, std::nano>(time).count() / double(count);
-        };
-        state.counters["measured_ns"] = ns(measured);
-        state.counters["bare_ns"] = ns(bare);
-        state.counters["ratio"] = ns(measured) / ns(bare);
-        state.SetLabel(QGuiApplication::platformName().toStdString());
-    }
-};
+    return QAbstractEventDispatcher::instance()->metaObject()->className();
+}
 
 // A picture whose colour changes from point to point. Two of them with different shifts
 // differ at every point, so that every mix has real work to do.
@@ -97,12 +93,12 @@ QImage TestPicture(QSize size, int shift)
     return picture;
 }
 
-// The program's own main window, shown. Main keeps its controls to itself, so they are
-// found by the names it gives them.
+// The program's own main window, shown where the program places it or at the given point.
+// Main keeps its controls to itself, so they are found by the names it gives them.
 class ShownMain
 {
 public:
-    ShownMain()
+    explicit ShownMain(std::optional<QPoint> position = std::nullopt)
         : m_first(m_window.findChild<PictureBox *>(QStringLiteral("Picture1")))
         , m_second(m_window.findChild<PictureBox *>(QStringLiteral("Picture2")))
         , m_target(m_window.findChild<PictureBox *>(QStringLiteral("Picture3")))
@@ -110,6 +106,8 @@ public:
     {
         if (!m_first || !m_second || !m_target || !m_combine)
             return;
+        if (position)
+            m_window.move(*position);
         m_window.show();
         m_ready = QTest::qWaitForWindowExposed(&m_window);
     }
@@ -120,6 +118,19 @@ public:
     EventsHook eventsHook() const
     {
         return [&window = m_window] { return ProcessPendingEvents(window); };
+    }
+
+    // Runs the hook this many times, as a pass does with nothing else to do; returns how
+    // long that took, or nothing when the window closed meanwhile.
+    std::optional<Clock::duration> runBareLoop(std::int64_t calls) const
+    {
+        const EventsHook handleEvents = eventsHook();
+        bool closed = false;
+        const Clock::duration time = Timed([&] {
+            for (std::int64_t call = 0; call < calls && !closed; ++call)
+                closed = handleEvents() == Continuation::Stop;
+        });
+        return closed ? std::nullopt : std::optional(time);
     }
 
     // Puts pictures of this size into both sources, as a user's files would arrive, and lets
@@ -178,19 +189,187 @@ private:
     bool m_ready = false;
 };
 
+// The other copy of this program, on the platform's default event dispatcher, asked for bare
+// loops one line at a time through a pair of pipes. It is started by hand rather than through
+// QProcess, which would watch its pipes in this process's event loop and so make every round
+// of that loop dearer than the program's own.
+//
+// Its window goes to the top left corner of the screen, away from this process's centred one,
+// so that under X neither covers what the other shows.
+class DefaultDispatcherCopy
+{
+public:
+    explicit DefaultDispatcherCopy(const std::string &program)
+    {
+        int requests[2];
+        int answers[2];
+        if (pipe(requests) != 0 || pipe(answers) != 0)
+            return;
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, requests[0], STDIN_FILENO);
+        posix_spawn_file_actions_adddup2(&actions, answers[1], STDOUT_FILENO);
+        for (const int end : {requests[0], requests[1], answers[0], answers[1]})
+            posix_spawn_file_actions_addclose(&actions, end);
+        // The platform's default is what Qt picks when QT_NO_GLIB is not set at all.
+        std::vector<char *> environment;
+        for (char **variable = environ; *variable; ++variable) {
+            if (std::strncmp(*variable, "QT_NO_GLIB=", 11) != 0)
+                environment.push_back(*variable);
+        }
+        environment.push_back(nullptr);
+        char *arguments[] = {const_cast<char *>(program.c_str()),
+                             const_cast<char *>(ServeFlag.data()), nullptr};
+        if (posix_spawn(&m_pid, program.c_str(), &actions, nullptr, arguments, environment.data()) != 0)
+            m_pid = -1;
+        posix_spawn_file_actions_destroy(&actions);
+        close(requests[0]);
+        close(answers[1]);
+        m_requests = fdopen(requests[1], "w");
+        m_answers = fdopen(answers[0], "r");
+        m_dispatcher = answer().value_or("");
+    }
+
+    ~DefaultDispatcherCopy()
+    {
+        // The copy ends when its requests end.
+        if (m_requests)
+            std::fclose(m_requests);
+        if (m_answers)
+            std::fclose(m_answers);
+        if (m_pid > 0)
+            waitpid(m_pid, nullptr, 0);
+    }
+
+    DefaultDispatcherCopy(const DefaultDispatcherCopy &) = delete;
+    DefaultDispatcherCopy &operator=(const DefaultDispatcherCopy &) = delete;
+
+    // The class name of the copy's dispatcher, empty when it did not come up.
+    const std::string &dispatcher() const { return m_dispatcher; }
+
+    // Loads pictures of this size into the copy's window, as this process does into its own.
+    bool load(QSize size)
+    {
+        return request("load " + std::to_string(size.width()) + ' '
+                       + std::to_string(size.height()))
+               == "loaded";
+    }
+
+    std::optional<Clock::duration> runBareLoop(std::int64_t calls)
+    {
+        const std::optional<std::string> nanoseconds = request("loop " + std::to_string(calls));
+        if (!nanoseconds || nanoseconds->empty() || (*nanoseconds)[0] < '0' || (*nanoseconds)[0] > '9')
+            return std::nullopt;
+        return std::chrono::nanoseconds(std::stoll(*nanoseconds));
+    }
+
+private:
+    std::optional<std::string> request(const std::string &line)
+    {
+        if (!m_requests || std::fprintf(m_requests, "%s\n", line.c_str()) < 0
+            || std::fflush(m_requests) != 0)
+            return std::nullopt;
+        return answer();
+    }
+
+    std::optional<std::string> answer()
+    {
+        char line[256];
+        if (!m_answers || !std::fgets(line, sizeof line, m_answers))
+            return std::nullopt;
+        return std::string(line, std::strcspn(line, "\n"));
+    }
+
+    pid_t m_pid = -1;
+    std::FILE *m_requests = nullptr;
+    std::FILE *m_answers = nullptr;
+    std::string m_dispatcher;
+};
+
+// The copy's side: shows its window, names its dispatcher, then serves "load WIDTH HEIGHT"
+// and "loop CALLS" (answered with the nanoseconds the loop took) until its input ends.
+int ServeBareLoops()
+{
+    ShownMain shown(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
+    if (!shown.ready())
+        return 1;
+    std::printf("%s\n", DispatcherName().c_str());
+    std::fflush(stdout);
+    char line[256];
+    while (std::fgets(line, sizeof line, stdin)) {
+        int width = 0;
+        int height = 0;
+        long long calls = 0;
+        if (std::sscanf(line, "load %d %d", &width, &height) == 2) {
+            shown.load({width, height});
+            std::printf("loaded\n");
+        } else if (std::sscanf(line, "loop %lld", &calls) == 1) {
+            const std::optional<Clock::duration> time = shown.runBareLoop(calls);
+            if (time)
+                std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(*time).count()));
+            else
+                std::printf("closed\n");
+        } else {
+            std::printf("unknown\n");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// The three sides of a pass's comparisons over a benchmark's iterations, each done `count`
+// times: the passes, and the bare loop on this process's dispatcher and on the default one.
+struct Sides
+{
+    Clock::duration pass{};
+    Clock::duration ownLoop{};
+    Clock::duration defaultLoop{};
+    std::int64_t count = 0;
+
+    void add(benchmark::State &state, Clock::duration passTime, Clock::duration ownLoopTime,
+             Clock::duration defaultLoopTime, std::int64_t times)
+    {
+        pass += passTime;
+        ownLoop += ownLoopTime;
+        defaultLoop += defaultLoopTime;
+        count += times;
+        state.SetIterationTime(
+            std::chrono::duration<double>(passTime + ownLoopTime + defaultLoopTime).count());
+    }
+
+    void report(benchmark::State &state) const
+    {
+        if (count == 0)
+            return;
+        const auto ns = [this](Clock::duration time) {
+            return std::chrono::duration<double, std::nano>(time).count() / double(count);
+        };
+        state.counters["pass_ns"] = ns(pass);
+        state.counters["own_ns"] = ns(ownLoop);
+        state.counters["default_ns"] = ns(defaultLoop);
+        state.counters["own_ratio"] = ns(pass) / ns(ownLoop);
+        state.counters["default_ratio"] = ns(pass) / ns(defaultLoop);
+        state.SetLabel(QGuiApplication::platformName().toStdString());
+    }
+};
+
 // The passes of one iteration hold at least this many points between them, so that they
 // span many display frames: the frame that paints their last points comes after them and is
-// left out of both timings, and it should be a small part of what they paint.
+// left out of the timings, and it should be a small part of what they paint.
 constexpr std::int64_t PointsPerIteration = 50'000;
 
 // Each iteration runs passes over pictures of this size, then the hook alone as many times
-// as the passes called it.
-void PassAgainstBareLoop(benchmark::State &state, ShownMain &shown, QSize size)
+// as the passes called it, here and in the copy on the default dispatcher.
+void PassAgainstBareLoops(benchmark::State &state, ShownMain &shown,
+                          DefaultDispatcherCopy &defaultCopy, QSize size)
 {
     shown.load(size);
+    if (!defaultCopy.load(size)) {
+        state.SkipWithError("the copy on the default dispatcher did not load the pictures");
+        return;
+    }
     const std::int64_t points = std::int64_t(size.width()) * size.height();
     const std::int64_t passes = std::max<std::int64_t>(1, PointsPerIteration / points);
-    const EventsHook handleEvents = shown.eventsHook();
     Sides sides;
     for (auto _ : state) {
         if (!shown.clearTarget()) {
@@ -209,88 +388,45 @@ void PassAgainstBareLoop(benchmark::State &state, ShownMain &shown, QSize size)
             state.SkipWithError("the screen did not come to show the blend");
             break;
         }
-        bool closed = false;
-        const Clock::duration bareTime = Timed([&] {
-            for (std::int64_t call = 0; call < passes * points && !closed; ++call)
-                closed = handleEvents() == Continuation::Stop;
-        });
-        if (closed) {
-            state.SkipWithError("the window closed during the bare loop");
+        const std::optional<Clock::duration> ownLoopTime = shown.runBareLoop(passes * points);
+        const std::optional<Clock::duration> defaultLoopTime =
+            defaultCopy.runBareLoop(passes * points);
+        if (!ownLoopTime || !defaultLoopTime) {
+            state.SkipWithError("a window closed during a bare loop");
             break;
         }
-        sides.add(state, passTime, bareTime, passes * points);
+        sides.add(state, passTime, *ownLoopTime, *defaultLoopTime, passes * points);
     }
     sides.report(state);
 }
-
-// Mixes and hook calls are timed in runs of this many, with the same loop around each.
-constexpr int CallsPerRun = 10'000;
-
-void MixAgainstBareCall(benchmark::State &state, const ShownMain &shown)
-{
-    // Varied pairs keep the compiler and the branch predictor from settling on one answer;
-    // 8 KiB of them stay in the first-level cache, so the figure is the mix and not memory.
-    constexpr std::size_t PairCount = 1024;
-    std::mt19937 random(1);
-    std::uniform_int_distribution<ColourWord> anyColour(Black, White);
-    std::array<std::pair<ColourWord, ColourWord>, PairCount> pairs;
-    for (auto &pair : pairs)
-        pair = {anyColour(random), anyColour(random)};
-
-    const EventsHook handleEvents = shown.eventsHook();
-    Sides sides;
-    for (auto _ : state) {
-        const Clock::duration mixTime = Timed([&] {
-            for (int call = 0; call < CallsPerRun; ++call) {
-                const auto [first, second] = pairs[call % PairCount];
-                benchmark::DoNotOptimize(MixColors(first, second));
-            }
-        });
-        const Clock::duration bareTime = Timed([&] {
-            for (int call = 0; call < CallsPerRun; ++call)
-                benchmark::DoNotOptimize(handleEvents());
-        });
-        sides.add(state, mixTime, bareTime, CallsPerRun);
-    }
-    if (!shown.window().isVisible())
-        state.SkipWithError("the window closed during the bare calls");
-    sides.report(state);
-}
-
-struct Comparison
-{
-    std::string name;     // the benchmark's
-    std::string what;     // the rest for the summary
-    std::string measured; // what was timed
-    std::string bare;     // what it is set against
-    std::string unit;     // what one count of both sides is
-    double target;        // the highest ratio aimed for
-};
 
 struct PassSize
 {
     QSize size;
-    Comparison comparison;
+    std::string name;       // the benchmark's
+    std::string what;       // the rest for the summary
+    double ownTarget;       // the highest ratio aimed for against the own dispatcher's loop
+    double defaultTarget;   // and against the default dispatcher's
 };
 
 const std::array PassSizes{
-    PassSize{{100, 50},
-             {"BM_PassAgainstBareLoop/100x50", "Blend pass, two 100x50 pictures", "pass",
-              "bare event loop", "point", 1.5}},
-    PassSize{{1000, 1000},
-             {"BM_PassAgainstBareLoop/1000x1000", "Blend pass, 1000x1000 first picture", "pass",
-              "bare event loop", "point", 1.25}},
+    PassSize{{100, 50}, "BM_PassAgainstBareLoops/100x50", "Blend pass, two 100x50 pictures",
+             1.2, 1.0},
+    PassSize{{1000, 1000}, "BM_PassAgainstBareLoops/1000x1000",
+             "Blend pass, 1000x1000 first picture", 1.1, 0.85},
 };
-
-const Comparison MixComparison{"BM_MixAgainstBareCall", "Colour mix against one hook call",
-                               "MixColors", "one hook call", "call", 0.01};
 
 // The console report, then each comparison as a row of a Markdown table: both sides, the
 // ratio of the paired timings and the target, all medians over the repetitions.
 class SummaryReporter : public benchmark::ConsoleReporter
 {
 public:
-    using ConsoleReporter::ConsoleReporter;
+    SummaryReporter(std::string ownDispatcher, std::string defaultDispatcher)
+        : ConsoleReporter(OO_Tabular)
+        , m_ownDispatcher(std::move(ownDispatcher))
+        , m_defaultDispatcher(std::move(defaultDispatcher))
+    {
+    }
 
     void ReportRuns(const std::vector<Run> &runs) override
     {
@@ -299,9 +435,11 @@ public:
             if (run.aggregate_name != "median" || run.error_occurred)
                 continue;
             Figures &figures = m_figures[run.run_name.function_name];
-            for (auto [name, value] : {std::pair("measured_ns", &figures.measured),
-                                       std::pair("bare_ns", &figures.bare),
-                                       std::pair("ratio", &figures.ratio)}) {
+            for (auto [name, value] : {std::pair("pass_ns", &figures.pass),
+                                       std::pair("own_ns", &figures.ownLoop),
+                                       std::pair("default_ns", &figures.defaultLoop),
+                                       std::pair("own_ratio", &figures.ownRatio),
+                                       std::pair("default_ratio", &figures.defaultRatio)}) {
                 if (const auto found = run.counters.find(name); found != run.counters.end())
                     *value = found->second.value;
             }
@@ -313,33 +451,38 @@ public:
         std::ostream &out = GetOutputStream();
         const std::string platform = QGuiApplication::platformName().toStdString();
         out << "\n| What | Measured | Against | Ratio | Target |\n| --- | --- | --- | --- | --- |\n";
-        std::vector<Comparison> comparisons;
-        for (const PassSize &size : PassSizes)
-            comparisons.push_back(size.comparison);
-        comparisons.push_back(MixComparison);
-        for (const Comparison &comparison : comparisons) {
-            const auto found = m_figures.find(comparison.name);
+        for (const PassSize &size : PassSizes) {
+            const auto found = m_figures.find(size.name);
             if (found == m_figures.end())
                 continue;
             const Figures &figures = found->second;
-            const int ratioDigits = comparison.target < 0.1 ? 4 : 2;
-            out << std::fixed << "| " << comparison.what << " (" << platform << ") | "
-                << std::setprecision(1) << comparison.measured << ": " << figures.measured
-                << " ns per " << comparison.unit << " | " << comparison.bare << ": "
-                << figures.bare << " ns per " << comparison.unit << " | "
-                << std::setprecision(ratioDigits) << figures.ratio << " | ≤ " << comparison.target
-                << (figures.ratio <= comparison.target ? "" : " (missed)") << " |\n";
+            const auto row = [&](const char *against, const std::string &dispatcher,
+                                 double loop, double ratio, double target) {
+                out << std::fixed << std::setprecision(1) << "| " << size.what << ", against "
+                    << against << " (" << platform << ") | pass: " << figures.pass
+                    << " ns per point | bare event loop, " << dispatcher << ": " << loop
+                    << " ns per point | " << std::setprecision(2) << ratio << " | ≤ " << target
+                    << (ratio <= target ? "" : " (missed)") << " |\n";
+            };
+            row("the default dispatcher", m_defaultDispatcher, figures.defaultLoop,
+                figures.defaultRatio, size.defaultTarget);
+            row("its own dispatcher", m_ownDispatcher, figures.ownLoop, figures.ownRatio,
+                size.ownTarget);
         }
     }
 
 private:
     struct Figures
     {
-        double measured = 0;
-        double bare = 0;
-        double ratio = 0;
+        double pass = 0;
+        double ownLoop = 0;
+        double defaultLoop = 0;
+        double ownRatio = 0;
+        double defaultRatio = 0;
     };
 
+    std::string m_ownDispatcher;
+    std::string m_defaultDispatcher;
     std::map<std::string, Figures> m_figures;
 };
 
@@ -349,10 +492,15 @@ int main(int argc, char *argv[])
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (argc == 2 && argv[1] == ServeFlag) {
+        QApplication app(argc, argv);
+        return ServeBareLoops();
+    }
     // The benchmark's own flags go first, so that Qt is handed only what is left.
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    ChooseEventDispatcher(); // as the program does
     QApplication app(argc, argv);
 
     ShownMain shown;
@@ -361,28 +509,25 @@ int main(int argc, char *argv[])
                      qPrintable(QGuiApplication::platformName()));
         return 1;
     }
+    DefaultDispatcherCopy defaultCopy(QCoreApplication::applicationFilePath().toStdString());
+    if (defaultCopy.dispatcher().empty()) {
+        std::fprintf(stderr, "the copy on the default event dispatcher did not start\n");
+        return 1;
+    }
     // Timed by the clock, not by this process's CPU time: under X the server does its share
     // of every repaint in a process of its own.
     for (const PassSize &size : PassSizes) {
-        benchmark::RegisterBenchmark(size.comparison.name.c_str(),
-                                     [&shown, size = size.size](benchmark::State &state) {
-                                         PassAgainstBareLoop(state, shown, size);
+        benchmark::RegisterBenchmark(size.name.c_str(),
+                                     [&shown, &defaultCopy, size = size.size](benchmark::State &state) {
+                                         PassAgainstBareLoops(state, shown, defaultCopy, size);
                                      })
             ->UseManualTime()
             ->Unit(benchmark::kMillisecond)
             ->Repetitions(Repetitions)
             ->DisplayAggregatesOnly();
     }
-    benchmark::RegisterBenchmark(MixComparison.name.c_str(),
-                                 [&shown](benchmark::State &state) {
-                                     MixAgainstBareCall(state, shown);
-                                 })
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond)
-        ->Repetitions(Repetitions)
-        ->DisplayAggregatesOnly();
 
-    SummaryReporter reporter(benchmark::ConsoleReporter::OO_Tabular);
+    SummaryReporter reporter(DispatcherName(), defaultCopy.dispatcher());
     benchmark::RunSpecifiedBenchmarks(&reporter);
     reporter.printSummary();
     benchmark::Shutdown();

@@ -8,3 +8,10 @@ class QWidget;
 // a running pass whether to go on: not once `window`, the window that shows it, has closed,
 // so that closing the window ends the program at once.
 Continuation ProcessPendingEvents(const QWidget &window);
+
+// Chooses Qt's own event dispatcher over the one built on glib's main loop, unless the user
+// chose through QT_NO_GLIB; to be called before the application object is made, which is
+// when Qt creates the dispatcher. A pass handles the pending events after every point, so one
+// round of the event loop is most of what a point costs, and Qt's own dispatcher does a round
+// for far less. The program uses nothing that needs glib's main loop (see the README).
+void ChooseEventDispatcher();

@@ -2,6 +2,7 @@
 
 #include "colours.h"
 
+#include <QChildEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -27,6 +28,34 @@ int FrameIntervalMs(const QScreen *screen)
     return qCeil(1000 / (rate >= 1 ? rate : FallbackRefreshRate));
 }
 
+// Whether a control in front of a picture box hides the points of the box beneath it: every
+// control that is not hidden does, all over its rectangle; a window of its own does not.
+bool HidesPointsBeneath(const QWidget &sibling)
+{
+    return !sibling.isWindow() && !sibling.isHidden();
+}
+
+// Whether an event that a picture box, a control beside it or one of its containers receives
+// may change what of the box the window shows.
+bool MayChangeWhatIsShown(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 PictureBox::PictureBox(QWidget *parent)
@@ -37,6 +66,7 @@ PictureBox::PictureBox(QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     // Every paint covers the whole area from the box's own image.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    watchWhatCouldCoverIt();
 }
 
 void PictureBox::setPicture(const QImage &picture)
@@ -110,33 +140,69 @@ void PictureBox::resizeEvent(QResizeEvent *event)
     m_shown = std::move(shown);
 }
 
-// Whether the point shows on screen, as far as the program's own window goes: it must lie
-// inside the box and inside every container up to the window, and no visible sibling in
-// front (later in its parent's stacking order) may cover it at any of those levels. Qt's
-// visibleRegion() only subtracts opaque siblings, and a button is not one, so the walk is
-// written out here. Other top-level windows do not hide the point: the box's own image
-// still holds it.
+// Whether the point shows on screen, as far as the program's own window goes. Other top-level
+// windows do not hide the point: the box's own image still holds it.
 bool PictureBox::showsPoint(QPoint point) const
 {
-    if (!rect().contains(point))
-        return false;
-    const QWidget *widget = this;
-    while (!widget->isWindow()) {
+    // Qt tells a widget of moves and resizes only while it is visible, so the area is kept
+    // only then.
+    if (!isVisible())
+        return workOutShownArea().contains(point);
+    if (!m_shownArea)
+        m_shownArea = workOutShownArea();
+    return m_shownArea->contains(point);
+}
+
+// What of the box the window shows, in the box's own coordinates: the box, cut by every
+// container up to the window and without what any control in front (later in its parent's
+// stacking order) covers at each of those levels. Qt's visibleRegion() only subtracts opaque
+// controls, and a button is not one, so the walk is written out here.
+QRegion PictureBox::workOutShownArea() const
+{
+    QRegion shown(rect());
+    QPoint boxOrigin; // in the coordinates of the current widget's parent
+    for (const QWidget *widget = this; !widget->isWindow(); widget = widget->parentWidget()) {
         const QWidget *parent = widget->parentWidget();
-        point = widget->mapToParent(point);
-        if (!parent->rect().contains(point))
-            return false;
+        boxOrigin += widget->pos();
+        shown &= parent->rect().translated(-boxOrigin);
         const QObjectList &siblings = parent->children();
         for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i) {
             // From a const QObject, Qt casts to a widget by testing one flag; from a non-const
-            // one, by searching the meta-objects, which every read would pay for.
-            const QObject *child = siblings.at(i);
-            const auto *sibling = qobject_cast<const QWidget *>(child);
-            if (sibling && !sibling->isWindow() && !sibling->isHidden()
-                && sibling->geometry().contains(point))
-                return false;
+            // one, by searching the meta-objects.
+            const auto *sibling = qobject_cast<const QWidget *>(siblings.at(i));
+            if (sibling && HidesPointsBeneath(*sibling))
+                shown -= sibling->geometry().translated(-boxOrigin);
         }
-        widget = parent;
     }
-    return true;
+    return shown;
+}
+
+// Has the box told of every event that may change what of it the window shows: its own, its
+// containers' (which include controls being added and removed) and those of the controls
+// beside it and beside each container.
+void PictureBox::watchWhatCouldCoverIt()
+{
+    installEventFilter(this);
+    for (QWidget *widget = this; !widget->isWindow(); widget = widget->parentWidget()) {
+        QWidget *parent = widget->parentWidget();
+        parent->installEventFilter(this);
+        for (QObject *sibling : parent->children()) {
+            if (sibling->isWidgetType())
+                sibling->installEventFilter(this);
+        }
+    }
+}
+
+bool PictureBox::eventFilter(QObject *watched, QEvent *event)
+{
+    if (MayChangeWhatIsShown(event->type())) {
+        m_shownArea.reset();
+        if (event->type() == QEvent::ParentChange)
+            watchWhatCouldCoverIt();
+        else if (event->type() == QEvent::ChildAdded) {
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }

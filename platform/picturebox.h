@@ -4,7 +4,10 @@
 
 #include <QBasicTimer>
 #include <QImage>
+#include <QRegion>
 #include <QWidget>
+
+#include <optional>
 
 // A picture box: a white box that shows a picture and the points written into it, and that
 // serves the blend pass as a PictureSurface.
@@ -16,6 +19,11 @@
 // for each of them would cost far more than the point itself (a paint and a flush of the
 // window to the display per point), so written points are gathered and painted together
 // once per display frame, which is as often as the screen can show them anyway.
+//
+// A pass also reads two points between every two rounds, so what of the box the window shows
+// is worked out once and kept until something that could change it happens: a control in
+// front of it, the box itself or a container of it moving, being resized, shown, hidden,
+// restacked, added or removed.
 class PictureBox : public QWidget, public PictureSurface
 {
     Q_OBJECT
@@ -33,14 +41,18 @@ public:
     void writePixel(std::int32_t x, std::int32_t y, ColourWord colour) override;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
     bool showsPoint(QPoint point) const;
+    QRegion workOutShownArea() const;
+    void watchWhatCouldCoverIt();
 
     QImage m_shown; // always the box's size
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
+    mutable std::optional<QRegion> m_shownArea; // kept only while the box is visible
 };
