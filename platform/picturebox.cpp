@@ -44,8 +44,6 @@ bool MayChangeWhatIsShown(QEvent::Type type)
     case QEvent::Resize:
     case QEvent::Show:
     case QEvent::Hide:
-    case QEvent::ShowToParent:
-    case QEvent::HideToParent:
     case QEvent::ZOrderChange:
     case QEvent::ParentChange:
     case QEvent::ChildAdded:

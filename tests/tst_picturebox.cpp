@@ -5,7 +5,48 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 #include "testsupport.h"
+
+namespace {
+
+// A picture box among other controls, as in the main window: the box is 100 x 50 at (10, 10)
+// in a client area of 80 x 50 at the window's top left, so that the client area's edges cut
+// it off; one button lies behind it, one in front of it at (30, 20) to (39, 29) of the client
+// area, and a hidden one at (50, 10); another button lies in front of the client area, at
+// (100, 0) to (119, 19) of the window, where it covers nothing yet.
+struct BoxAmongControls
+{
+    BoxAmongControls()
+    {
+        window.resize(200, 100);
+        clientArea->setGeometry(0, 0, 80, 50);
+        behind->setGeometry(10, 40, 10, 10);
+        box->setGeometry(10, 10, 100, 50);
+        inFront->setGeometry(30, 20, 10, 10);
+        hidden->setGeometry(50, 10, 10, 10);
+        hidden->hide();
+        inFrontOfTheClientArea->setGeometry(100, 0, 20, 20);
+    }
+
+    bool shows(QPoint point) const { return box->readPixel(point.x(), point.y()) != CLR_INVALID; }
+
+    QWidget otherWindow; // for the box to move to
+    QWidget window;
+    QWidget *clientArea = new QWidget(&window);
+    QPushButton *behind = new QPushButton(clientArea);
+    PictureBox *box = new PictureBox(clientArea);
+    QPushButton *inFront = new QPushButton(clientArea);
+    QPushButton *hidden = new QPushButton(clientArea);
+    QPushButton *inFrontOfTheClientArea = new QPushButton(&window);
+};
+
+using ChangeAround = std::function<void(BoxAmongControls &)>;
+
+} // namespace
+
+Q_DECLARE_METATYPE(ChangeAround)
 
 class tst_PictureBox : public QObject
 {
@@ -15,6 +56,8 @@ private slots:
     void readsTheColourWordShown();
     void readsNothingWhereTheBoxShowsNothing_data();
     void readsNothingWhereTheBoxShowsNothing();
+    void readsFollowWhatChangesAroundTheBox_data();
+    void readsFollowWhatChangesAroundTheBox();
     void writtenPointShowsAndSurvivesARepaint();
     void lastPointsShowWithoutAnotherWrite_data();
     void lastPointsShowWithoutAnotherWrite();
@@ -80,6 +123,136 @@ void tst_PictureBox::readsNothingWhereTheBoxShowsNothing()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
 
     QCOMPARE(box.readPixel(point.x(), point.y()), shown ? White : CLR_INVALID);
+}
+
+void tst_PictureBox::readsFollowWhatChangesAroundTheBox_data()
+{
+    QTest::addColumn<ChangeAround>("change");
+    QTest::addColumn<QPoint>("point");
+    QTest::addColumn<bool>("shownBefore");
+    QTest::addColumn<bool>("windowShown");
+
+    // Points of the box; the client area's coordinates are 10 more in each direction.
+    QTest::newRow("the control in front moves away")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->move(60, 30); })
+        << QPoint(20, 10) << false << true;
+    QTest::newRow("the control in front moves over the point")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->move(60, 30); })
+        << QPoint(55, 25) << true << true;
+    QTest::newRow("the control in front grows over the point")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->resize(30, 10); })
+        << QPoint(35, 10) << true << true;
+    QTest::newRow("the control in front shrinks off the point")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->resize(5, 5); })
+        << QPoint(29, 19) << false << true;
+    QTest::newRow("the control in front hides")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->hide(); })
+        << QPoint(20, 10) << false << true;
+    QTest::newRow("the hidden control shows")
+        << ChangeAround([](BoxAmongControls &f) { f.hidden->show(); })
+        << QPoint(45, 5) << true << true;
+    QTest::newRow("the hidden control shows once more after a read")
+        << ChangeAround([](BoxAmongControls &f) {
+               f.hidden->show();
+               f.hidden->hide();
+               f.shows({45, 5});
+               f.hidden->show();
+           })
+        << QPoint(45, 5) << true << true;
+    QTest::newRow("the control in front moves while the window is hidden")
+        << ChangeAround([](BoxAmongControls &f) {
+               f.window.hide();
+               f.inFront->move(60, 30);
+               f.window.show();
+           })
+        << QPoint(55, 25) << true << true;
+    // Before the window shows, Qt tells no widget of its moves and resizes.
+    QTest::newRow("the control in front moves away before the window shows")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->move(60, 30); })
+        << QPoint(20, 10) << false << false;
+    QTest::newRow("the client area shrinks before the window shows")
+        << ChangeAround([](BoxAmongControls &f) { f.clientArea->resize(50, 50); })
+        << QPoint(45, 0) << true << false;
+    QTest::newRow("a control is added in front")
+        << ChangeAround([](BoxAmongControls &f) {
+               auto *added = new QPushButton(f.clientArea);
+               added->setGeometry(60, 30, 10, 10);
+               added->show();
+           })
+        << QPoint(55, 25) << true << true;
+    QTest::newRow("the control in front is deleted")
+        << ChangeAround([](BoxAmongControls &f) { delete f.inFront; })
+        << QPoint(20, 10) << false << true;
+    QTest::newRow("the control in front becomes a window of its own")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->setWindowFlag(Qt::Window); })
+        << QPoint(20, 10) << false << true;
+    QTest::newRow("the control in front is lowered")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->lower(); })
+        << QPoint(20, 10) << false << true;
+    QTest::newRow("the control in front is stacked under the box")
+        << ChangeAround([](BoxAmongControls &f) { f.inFront->stackUnder(f.box); })
+        << QPoint(20, 10) << false << true;
+    QTest::newRow("the control behind is raised")
+        << ChangeAround([](BoxAmongControls &f) { f.behind->raise(); })
+        << QPoint(5, 35) << true << true;
+    QTest::newRow("the box is raised")
+        << ChangeAround([](BoxAmongControls &f) { f.box->raise(); })
+        << QPoint(20, 10) << false << true;
+    QTest::newRow("the box moves beneath the control in front")
+        << ChangeAround([](BoxAmongControls &f) { f.box->move(20, 20); })
+        << QPoint(10, 0) << true << true;
+    QTest::newRow("the box takes a smaller picture")
+        << ChangeAround([](BoxAmongControls &f) { f.box->setPicture(Pattern({20, 20})); })
+        << QPoint(25, 5) << true << true;
+    QTest::newRow("the box moves to another container")
+        << ChangeAround([](BoxAmongControls &f) {
+               f.box->setParent(&f.window);
+               f.box->show();
+           })
+        << QPoint(20, 10) << false << true;
+    QTest::newRow("the box's new window shrinks after a read")
+        << ChangeAround([](BoxAmongControls &f) {
+               f.otherWindow.resize(200, 100);
+               f.otherWindow.show();
+               f.box->setParent(&f.otherWindow);
+               f.box->move(10, 10);
+               f.box->show();
+               f.shows({30, 0});
+               f.otherWindow.resize(20, 100);
+           })
+        << QPoint(30, 0) << true << true;
+    QTest::newRow("the client area grows")
+        << ChangeAround([](BoxAmongControls &f) { f.clientArea->resize(120, 70); })
+        << QPoint(75, 45) << false << true;
+    QTest::newRow("the client area shrinks")
+        << ChangeAround([](BoxAmongControls &f) { f.clientArea->resize(50, 50); })
+        << QPoint(45, 0) << true << true;
+    QTest::newRow("the client area moves beneath the control in front of it")
+        << ChangeAround([](BoxAmongControls &f) { f.clientArea->move(60, 0); })
+        << QPoint(30, 0) << true << true;
+    QTest::newRow("the window shrinks")
+        << ChangeAround([](BoxAmongControls &f) { f.window.resize(40, 100); })
+        << QPoint(35, 0) << true << true;
+}
+
+// What covers the box is worked out once and kept, so every kind of change around it must be
+// seen at once: each case reads a point, changes one thing, and reads it again.
+void tst_PictureBox::readsFollowWhatChangesAroundTheBox()
+{
+    QFETCH(ChangeAround, change);
+    QFETCH(QPoint, point);
+    QFETCH(bool, shownBefore);
+    QFETCH(bool, windowShown);
+
+    BoxAmongControls around;
+    if (windowShown) {
+        around.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&around.window));
+    }
+    QCOMPARE(around.shows(point), shownBefore);
+
+    change(around);
+    QCOMPARE(around.shows(point), !shownBefore);
 }
 
 void tst_PictureBox::writtenPointShowsAndSurvivesARepaint()
