@@ -8,8 +8,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberat
 # installed tree and of the Debian package validate the desktop files (desktop-file-utils,
 # appstream), make the package (dpkg-dev has dpkg-shlibdeps) and tell a stripped executable
 # (file). tst_abuse closes a window as the window system does, through Qt's platform
-# interface (qt6-base-private-dev).
-TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream dpkg-dev file qt6-base-private-dev)
+# interface (qt6-base-private-dev). The end-to-end tests also run the program under the
+# platform theme that Qt loads on a GNOME desktop (qt6-gtk-platformtheme), which brings GTK in.
+TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream dpkg-dev file qt6-base-private-dev
+    qt6-gtk-platformtheme)
 # libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/memcheck

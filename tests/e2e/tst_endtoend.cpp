@@ -133,6 +133,32 @@ Progress ReadProgress(const QImage &shown, const QImage &expected, QSize walk)
     return progress;
 }
 
+// The test's environment, with Qt told to load the named platform theme, the one that a
+// desktop would have it load; an empty name leaves the environment as it is.
+QProcessEnvironment WithPlatformTheme(const QString &theme)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (!theme.isEmpty())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), theme);
+    return environment;
+}
+
+// Qt falls back to its own theme without a word when a theme's plugin cannot be loaded, so the
+// running program's memory map must show the plugin; returns what went wrong, or an empty
+// string.
+QString CheckPlatformThemeLoaded(const QProcess &program, const QString &theme)
+{
+    if (theme.isEmpty())
+        return QString();
+    QFile maps(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    if (!maps.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1: %2").arg(maps.fileName(), maps.errorString());
+    const QString plugin = QStringLiteral("/platformthemes/libq%1.so").arg(theme);
+    if (!QString::fromLocal8Bit(maps.readAll()).contains(plugin))
+        return QStringLiteral("the program did not load the platform theme plugin %1").arg(plugin);
+    return QString();
+}
+
 // Runs xdotool to its end; returns what went wrong, or an empty string.
 QString RunXdotool(const QStringList &arguments)
 {
@@ -173,9 +199,11 @@ public:
     }
 
     // Starts the program and waits for its only visible window with the given title.
-    std::optional<XWindows::WindowId> startAndWaitForWindow(const QString &title, QString *failure)
+    std::optional<XWindows::WindowId> startAndWaitForWindow(
+        const QString &title, QString *failure,
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
     {
-        m_running.emplace(copyPath(), m_directory.path());
+        m_running.emplace(copyPath(), m_directory.path(), environment);
         return m_running->waitForWindow(title, failure);
     }
 
@@ -234,7 +262,9 @@ private slots:
 private:
     // Writes the pictures beside the program, starts it and finds its main window's client area
     // on the screen by the first picture, which its box shows at a fixed place inside it.
-    std::optional<Session> startShowing(const QImage &first, const QImage &second, QString *failure);
+    // The platform theme is Qt's choice unless one is named.
+    std::optional<Session> startShowing(const QImage &first, const QImage &second, QString *failure,
+                                        const QString &platformTheme = QString());
     // Checks that the window is the client area with the menu bar above it, and waits until it
     // shows both sources and `result` in their boxes.
     QString waitForWindowShowing(MainWindowOnScreen &onScreen, const QImage &first, const QImage &second,
@@ -261,7 +291,8 @@ void TestEndToEnd::cleanup()
     m_program.reset();
 }
 
-std::optional<Session> TestEndToEnd::startShowing(const QImage &first, const QImage &second, QString *failure)
+std::optional<Session> TestEndToEnd::startShowing(const QImage &first, const QImage &second, QString *failure,
+                                                  const QString &platformTheme)
 {
     const QImage firstWritten = m_program->writePicture(QStringLiteral("image1.bmp"), first);
     const QImage secondWritten = m_program->writePicture(QStringLiteral("image2.bmp"), second);
@@ -269,9 +300,12 @@ std::optional<Session> TestEndToEnd::startShowing(const QImage &first, const QIm
         *failure = QStringLiteral("cannot write the pictures or read them back");
         return std::nullopt;
     }
-    const std::optional<XWindows::WindowId> window
-        = m_program->startAndWaitForWindow(QStringLiteral("Orvane"), failure);
+    const std::optional<XWindows::WindowId> window = m_program->startAndWaitForWindow(
+        QStringLiteral("Orvane"), failure, WithPlatformTheme(platformTheme));
     if (!window)
+        return std::nullopt;
+    *failure = CheckPlatformThemeLoaded(m_program->running().process(), platformTheme);
+    if (!failure->isEmpty())
         return std::nullopt;
     // Screens that explain a failure go with the program's directory, which a failure keeps.
     MainWindowOnScreen onScreen(*window, 1, m_program->directory());
@@ -323,10 +357,16 @@ void TestEndToEnd::combine_data()
 {
     QTest::addColumn<QSize>("firstSize");
     QTest::addColumn<QSize>("secondSize");
+    QTest::addColumn<QString>("platformTheme");
 
-    QTest::newRow("pictures of the box size") << QSize(100, 50) << QSize(100, 50);
-    QTest::newRow("second smaller: points it lacks blend with black") << QSize(100, 50) << QSize(60, 30);
-    QTest::newRow("first smaller: the walk covers only its points") << QSize(70, 35) << QSize(100, 50);
+    QTest::newRow("pictures of the box size") << QSize(100, 50) << QSize(100, 50) << QString();
+    QTest::newRow("second smaller: points it lacks blend with black")
+        << QSize(100, 50) << QSize(60, 30) << QString();
+    QTest::newRow("first smaller: the walk covers only its points")
+        << QSize(70, 35) << QSize(100, 50) << QString();
+    // The theme that Qt loads on a GNOME desktop, which brings GTK into the program.
+    QTest::newRow("under the gtk3 platform theme")
+        << QSize(100, 50) << QSize(100, 50) << QStringLiteral("gtk3");
 }
 
 // A whole pass, watched as it goes and compared point by point with the blend worked out
@@ -335,10 +375,11 @@ void TestEndToEnd::combine()
 {
     QFETCH(QSize, firstSize);
     QFETCH(QSize, secondSize);
+    QFETCH(QString, platformTheme);
 
     QString failure;
     std::optional<Session> session
-        = startShowing(NoisePicture(firstSize, 1), NoisePicture(secondSize, 2), &failure);
+        = startShowing(NoisePicture(firstSize, 1), NoisePicture(secondSize, 2), &failure, platformTheme);
     QVERIFY2(session, qPrintable(failure));
     const QImage &first = session->first;
     const QImage &second = session->second;
@@ -394,10 +435,14 @@ void TestEndToEnd::failedLoad_data()
 {
     QTest::addColumn<QStringList>("present");
     QTest::addColumn<QString>("missing");
+    QTest::addColumn<QString>("platformTheme");
 
     QTest::newRow("second picture missing")
-        << QStringList{QStringLiteral("image1.bmp")} << QStringLiteral("image2.bmp");
-    QTest::newRow("both missing: the first is reported") << QStringList{} << QStringLiteral("image1.bmp");
+        << QStringList{QStringLiteral("image1.bmp")} << QStringLiteral("image2.bmp") << QString();
+    QTest::newRow("both missing: the first is reported")
+        << QStringList{} << QStringLiteral("image1.bmp") << QString();
+    QTest::newRow("second picture missing, under the gtk3 platform theme")
+        << QStringList{QStringLiteral("image1.bmp")} << QStringLiteral("image2.bmp") << QStringLiteral("gtk3");
 }
 
 // A picture that cannot be loaded is reported on standard error and in a message box, and the
@@ -406,6 +451,7 @@ void TestEndToEnd::failedLoad()
 {
     QFETCH(QStringList, present);
     QFETCH(QString, missing);
+    QFETCH(QString, platformTheme);
 
     for (const QString &name : std::as_const(present))
         QVERIFY(!m_program->writePicture(name, NoisePicture({100, 50}, 5)).isNull());
@@ -413,11 +459,13 @@ void TestEndToEnd::failedLoad()
     // The box bears the program's name, as the main window would; finding exactly one such
     // window also shows that the main window stays hidden.
     QString failure;
-    const std::optional<XWindows::WindowId> box
-        = m_program->startAndWaitForWindow(QStringLiteral("Orvane"), &failure);
+    const std::optional<XWindows::WindowId> box = m_program->startAndWaitForWindow(
+        QStringLiteral("Orvane"), &failure, WithPlatformTheme(platformTheme));
     QVERIFY2(box, qPrintable(failure));
     QVERIFY2(m_program->running().process().state() == QProcess::Running,
              "the program must wait for the box to be dismissed");
+    failure = CheckPlatformThemeLoaded(m_program->running().process(), platformTheme);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
     // No window manager gives the box the focus, so the test does, as a user's click would.
     failure = RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(*box)});
