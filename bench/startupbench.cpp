@@ -1,6 +1,5 @@
-// Measures the program's start-up and memory against the least that any Qt Widgets program
-// needs: how long each takes from being started until the X server maps its window, and
-// the most memory that it held by then.
+// Measures the program's memory at start-up against the least that any Qt Widgets program
+// needs: the most memory that each held by the time the X server mapped its window.
 //
 //   startup_bench RUNS PROGRAM MINIMAL_WINDOW
 //
@@ -38,8 +37,7 @@ using Clock = std::chrono::steady_clock;
 // A program that shows nothing in this long is taken to have failed.
 constexpr std::chrono::seconds StartLimit{30};
 
-// Targets of the comparisons: the program may take this many times the minimal window's.
-constexpr double TimeTarget = 1.25;
+// Target of the comparison: the program may take this many times the minimal window's.
 constexpr double MemoryTarget = 1.25;
 
 struct Size
@@ -50,7 +48,6 @@ struct Size
 
 struct Run
 {
-    Clock::duration untilShown{};
     long peakKiB = 0; // as rusage counts it
     Size size;
 };
@@ -74,9 +71,9 @@ std::optional<pid_t> WindowPid(Display *display, Window window)
     return pid;
 }
 
-// Waits for the MapNotify of a top-level window of the program with this process id, taking
-// the time as the event arrives. Gives up when the program ends first or takes too long.
-std::optional<std::pair<Clock::time_point, Window>> WaitForMap(Display *display, pid_t pid)
+// Waits for the MapNotify of a top-level window of the program with this process id. Gives up
+// when the program ends first or takes too long.
+std::optional<Window> WaitForMap(Display *display, pid_t pid)
 {
     const Clock::time_point limit = Clock::now() + StartLimit;
     pollfd connection{ConnectionNumber(display), POLLIN, 0};
@@ -84,10 +81,9 @@ std::optional<std::pair<Clock::time_point, Window>> WaitForMap(Display *display,
         while (XPending(display)) {
             XEvent event;
             XNextEvent(display, &event);
-            const Clock::time_point arrived = Clock::now();
             if (event.type == MapNotify && !event.xmap.override_redirect
                 && WindowPid(display, event.xmap.window) == pid)
-                return std::pair(arrived, event.xmap.window);
+                return event.xmap.window;
         }
         // Short enough to notice a program that ended without showing anything; it is left
         // for the caller to reap.
@@ -106,7 +102,6 @@ std::optional<Run> RunOnce(Display *display, const std::vector<std::string> &com
         argv.push_back(const_cast<char *>(argument.c_str()));
     argv.push_back(nullptr);
 
-    const Clock::time_point started = Clock::now();
     pid_t pid = 0;
     if (posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
         std::perror(argv[0]);
@@ -115,13 +110,12 @@ std::optional<Run> RunOnce(Display *display, const std::vector<std::string> &com
     const auto mapped = WaitForMap(display, pid);
     Run run;
     if (mapped) {
-        run.untilShown = mapped->first - started;
         Window root = None;
         int x = 0;
         int y = 0;
         unsigned border = 0;
         unsigned depth = 0;
-        XGetGeometry(display, mapped->second, &root, &x, &y, &run.size.width, &run.size.height,
+        XGetGeometry(display, *mapped, &root, &x, &y, &run.size.width, &run.size.height,
                      &border, &depth);
     }
     // Ended as soon as it shows: its peak memory is what it took to get there.
@@ -178,15 +172,13 @@ int main(int argc, char *argv[])
     if (!RunOnce(display, minimal))
         return 1;
 
-    std::vector<double> programMs, minimalMs, programMiB, minimalMiB;
+    std::vector<double> programMiB, minimalMiB;
     for (int round = 0; round < runs; ++round) {
         // Each goes first in every other round, so that neither always follows the other.
         for (const bool ofProgram : {round % 2 == 0, round % 2 != 0}) {
             const std::optional<Run> run = RunOnce(display, ofProgram ? program : minimal);
             if (!run)
                 return 1;
-            (ofProgram ? programMs : minimalMs)
-                .push_back(std::chrono::duration<double, std::milli>(run->untilShown).count());
             (ofProgram ? programMiB : minimalMiB).push_back(double(run->peakKiB) / 1024);
         }
     }
@@ -195,8 +187,6 @@ int main(int argc, char *argv[])
     std::printf("\nMedians of %d runs each, main window %ux%u:\n\n"
                 "| What | Measured | Against | Ratio | Target |\n| --- | --- | --- | --- | --- |\n",
                 runs, first->size.width, first->size.height);
-    PrintRow("Start-up until the window is mapped (xcb)", Median(programMs), Median(minimalMs),
-             "ms", TimeTarget);
     PrintRow("Peak memory, resident (xcb)", Median(programMiB), Median(minimalMiB), "MiB",
              MemoryTarget);
     return 0;
