@@ -17,6 +17,19 @@ QImage WhiteImage(QSize size)
     return image;
 }
 
+// QImage::pixel() and setPixel() check the point and look up the image's format at every
+// call, which a pass would pay for three times a point. A box's image is always RGB32 and
+// every point is checked before it is read or written, so its rows are addressed directly.
+const QRgb *RowOf(const QImage &image, int y)
+{
+    return reinterpret_cast<const QRgb *>(image.constScanLine(y));
+}
+
+QRgb *RowOf(QImage &image, int y)
+{
+    return reinterpret_cast<QRgb *>(image.scanLine(y));
+}
+
 // A screen that reports no usable refresh rate, as virtual ones may, is taken to show the
 // common 60 frames a second.
 constexpr qreal FallbackRefreshRate = 60;
@@ -95,14 +108,14 @@ ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 {
     if (!showsPoint({x, y}))
         return CLR_INVALID;
-    return ColourWordFromRgb(m_shown.pixel(x, y));
+    return ColourWordFromRgb(RowOf(m_shown, y)[x]);
 }
 
 void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 {
     if (!rect().contains(x, y))
         return;
-    m_shown.setPixel(x, y, RgbFromColourWord(colour));
+    RowOf(m_shown, y)[x] = RgbFromColourWord(colour);
     m_unpainted |= QRect(x, y, 1, 1);
     if (!m_frameTimer.isActive())
         m_frameTimer.start(FrameIntervalMs(screen()), Qt::PreciseTimer, this);

@@ -51,7 +51,7 @@ private:
     QRegion workOutShownArea() const;
     void watchWhatCouldCoverIt();
 
-    QImage m_shown; // always the box's size
+    QImage m_shown; // always the box's size, in Format_RGB32
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
     mutable std::optional<QRegion> m_shownArea; // kept only while the box is visible
