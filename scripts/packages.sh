@@ -8,8 +8,10 @@ BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberat
 # installed tree and of the Debian package validate the desktop files (desktop-file-utils,
 # appstream), make the package (dpkg-dev has dpkg-shlibdeps) and tell a stripped executable
 # (file). tst_abuse closes a window as the window system does, through Qt's platform
-# interface (qt6-base-private-dev).
-TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream dpkg-dev file qt6-base-private-dev)
+# interface (qt6-base-private-dev). tst_screenreader reads and drives the program as a screen
+# reader does, in a D-Bus session of its own (dbus) with the accessibility bus (at-spi2-core).
+TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream dpkg-dev file qt6-base-private-dev
+    dbus at-spi2-core)
 # libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/memcheck
