@@ -139,6 +139,25 @@ ShownText ReadShownText(const QImage &area)
     return shown;
 }
 
+QStringList ControlsReached(const QList<TabStop> &stops)
+{
+    QStringList controls;
+    for (const TabStop &stop : stops)
+        controls << stop.control;
+    return controls;
+}
+
+QString StopsThatLookAlike(const QList<TabStop> &stops)
+{
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        for (qsizetype j = i + 1; j < stops.size(); ++j) {
+            if (stops[i].screen == stops[j].screen)
+                return QStringLiteral("the stops on %1 and on %2 look the same").arg(stops[i].control, stops[j].control);
+        }
+    }
+    return QString();
+}
+
 void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check)
 {
     QTimer::singleShot(0, &opener, [check] {

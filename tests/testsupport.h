@@ -4,6 +4,7 @@
 #include <QList>
 #include <QPalette>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -50,6 +51,12 @@ struct TabStop
 // Presses Tab stops times from where the focus is in window, taking the window's picture at
 // each stop it reaches.
 QList<TabStop> TabThrough(QWidget &window, int stops);
+
+// The controls that the stops reached, in turn.
+QStringList ControlsReached(const QList<TabStop> &stops);
+
+// Empty when every stop looks different from every other; otherwise names two that look alike.
+QString StopsThatLookAlike(const QList<TabStop> &stops);
 
 // While it lives, the application has a dark colour scheme, the colours of qt6ct's "darker",
 // as on a desktop that uses one; windows made meanwhile take it.

@@ -195,15 +195,9 @@ void tst_FrmAuthor::everyTabStopShowsTheFocus()
 
     const QList<TabStop> stops = TabThrough(about, 4);
 
-    QStringList reached;
-    for (const TabStop &stop : stops)
-        reached << stop.control;
-    QCOMPARE(reached, QStringList({"Text2", "Text1", "cmdOk", "Picture1"}));
-    for (qsizetype i = 0; i < stops.size(); ++i) {
-        for (qsizetype j = i + 1; j < stops.size(); ++j)
-            QVERIFY2(stops[i].screen != stops[j].screen,
-                     qPrintable(stops[i].control + QStringLiteral(" and ") + stops[j].control + " look the same"));
-    }
+    QCOMPARE(ControlsReached(stops), QStringList({"Text2", "Text1", "cmdOk", "Picture1"}));
+    const QString alike = StopsThatLookAlike(stops);
+    QVERIFY2(alike.isEmpty(), qPrintable(alike));
 }
 
 void tst_FrmAuthor::textsReadLineByLine()

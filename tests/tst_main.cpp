@@ -151,15 +151,9 @@ void tst_Main::everyTabStopShowsTheFocus()
 
     const QList<TabStop> stops = TabThrough(window, 4);
 
-    QStringList reached;
-    for (const TabStop &stop : stops)
-        reached << stop.control;
-    QCOMPARE(reached, QStringList({"Picture2", "Command1", "Picture3", "Picture1"}));
-    for (qsizetype i = 0; i < stops.size(); ++i) {
-        for (qsizetype j = i + 1; j < stops.size(); ++j)
-            QVERIFY2(stops[i].screen != stops[j].screen,
-                     qPrintable(stops[i].control + QStringLiteral(" and ") + stops[j].control + " look the same"));
-    }
+    QCOMPARE(ControlsReached(stops), QStringList({"Picture2", "Command1", "Picture3", "Picture1"}));
+    const QString alike = StopsThatLookAlike(stops);
+    QVERIFY2(alike.isEmpty(), qPrintable(alike));
     // The focus frame lies beside a box, never over its points.
     for (const char *name : {"Picture1", "Picture2", "Picture3"}) {
         const QRect box = window.findChild<QWidget *>(QLatin1String(name))->geometry().translated(window.centralWidget()->pos());
