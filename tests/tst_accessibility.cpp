@@ -13,7 +13,7 @@
 
 namespace {
 
-// One of the two windows, made afresh, the main window showing pictures of the sizes given.
+// One of the two windows, made afresh, the main window showing the pictures in directory.
 std::unique_ptr<QWidget> MakeWindow(const QString &kind, const ProgramDirectory &directory)
 {
     if (kind == QLatin1String("frmAuthor"))

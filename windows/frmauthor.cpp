@@ -92,7 +92,8 @@ frmAuthor::frmAuthor(QWidget *parent)
     // colours whatever the desktop's colour scheme. Under the standard scheme nothing changes.
     Picture1->setPalette(style()->standardPalette());
     Command1->setGeometry(PixelsFromTwips(Layout::Command1));
-    // A disabled control is no place for the focus.
+    // Disabled, it is never a Tab stop; with no focus policy, screen readers are not told that
+    // it could take the focus either.
     Command1->setEnabled(false);
     Command1->setFocusPolicy(Qt::NoFocus);
     for (auto [frame, place, text, textPlace] : {std::tuple(Frame1, Layout::Frame1, Text1, Layout::Text1),
