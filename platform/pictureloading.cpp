@@ -1,10 +1,18 @@
 #include "pictureloading.h"
 
 #include "bitmapfile.h"
+#include "giffile.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+
+#include <cmath>
+#include <cstdio>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +26,69 @@ QString FailureMessage(const QString &path, const QString &reason)
     return QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
+// Keeps what the picture decoders say off standard error while it lives, and notes what they
+// said: a failed load is reported in one line of the loader's own, and a load that works says
+// nothing. Qt's image plugins and QImage speak through Qt's message system, which a message
+// handler catches: the JPEG plugin passes on libjpeg's warnings ("Corrupt JPEG data: ..."),
+// QImage says when it cannot allocate a picture; every other message goes on to the handler
+// that was there before. libpng's errors bypass Qt: its PNG plugin sets no error function, so
+// libpng's default one writes "libpng error: ..." to standard error itself, which only
+// pointing that descriptor elsewhere keeps quiet. Whatever else the process writes there
+// meanwhile is lost with it; the program does nothing else while it loads its pictures.
+class DecoderSilence
+{
+public:
+    DecoderSilence()
+        : m_previousHandler(qInstallMessageHandler(&DecoderSilence::handle))
+        , m_standardError(::dup(STDERR_FILENO))
+    {
+        s_active = this;
+        std::fflush(stderr);
+        if (const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nowhere >= 0) {
+            ::dup2(nowhere, STDERR_FILENO);
+            ::close(nowhere);
+        }
+    }
+
+    ~DecoderSilence()
+    {
+        std::fflush(stderr);
+        if (m_standardError >= 0) {
+            ::dup2(m_standardError, STDERR_FILENO);
+            ::close(m_standardError);
+        }
+        qInstallMessageHandler(m_previousHandler);
+        s_active = nullptr;
+    }
+
+    DecoderSilence(const DecoderSilence &) = delete;
+    DecoderSilence &operator=(const DecoderSilence &) = delete;
+
+    // Whether a decoder warned of what it read, which libjpeg does for data that is damaged
+    // or cut short, while Qt's JPEG plugin still reports the picture as read.
+    bool decoderWarned() const { return m_decoderWarned; }
+    // Whether a picture could not be allocated, the loader's own or a decoder's.
+    bool outOfMemory() const { return m_outOfMemory; }
+
+private:
+    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (QByteArrayView(context.category).startsWith("qt.gui.imageio")) {
+            s_active->m_decoderWarned |= type != QtDebugMsg && type != QtInfoMsg;
+        } else if (message.startsWith(QLatin1String("QImage: out of memory"))) {
+            s_active->m_outOfMemory = true;
+        } else {
+            s_active->m_previousHandler(type, context, message);
+        }
+    }
+
+    static inline DecoderSilence *s_active = nullptr;
+    QtMessageHandler m_previousHandler;
+    int m_standardError;
+    bool m_decoderWarned = false;
+    bool m_outOfMemory = false;
+};
+
 } // namespace
 
 LoadedPicture LoadPicture(const QString &path)
@@ -26,16 +97,22 @@ LoadedPicture LoadPicture(const QString &path)
         return LoadedPicture{QImage(), FailureMessage(path, reason)};
     };
 
+    // QFileInfo looks at the file without opening it, so that a pipe, whose opening would
+    // wait for a writer, is refused here like a device or a socket, none of which holds a
+    // picture of a size to check.
     const QFileInfo file(path);
     if (!file.exists())
         return failed(QStringLiteral("the file does not exist."));
     if (file.isDir())
         return failed(QStringLiteral("it is a directory, not a file."));
+    if (!file.isFile())
+        return failed(QStringLiteral("it is not a regular file (but a device, a pipe or a socket)."));
     if (!file.isReadable())
         return failed(QStringLiteral("the file cannot be read (permission denied)."));
     if (file.size() == 0)
         return failed(QStringLiteral("the file is empty."));
 
+    const DecoderSilence decoders;
     QImageReader::setAllocationLimit(DecoderAllocationLimitMegabytes);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -46,7 +123,8 @@ LoadedPicture LoadPicture(const QString &path)
 
     // The size comes from the header, before anything is decoded. Qt gives none for a BMP
     // larger than it decodes at all, so the program reads that one's header itself.
-    const std::optional<BitmapHeader> header = reader.format() == "bmp" ? ReadBitmapHeader(path) : std::nullopt;
+    const QByteArray format = reader.format();
+    const std::optional<BitmapHeader> header = format == "bmp" ? ReadBitmapHeader(path) : std::nullopt;
     const QSize size = reader.size().isValid() || !header ? reader.size() : header->size;
     if (qint64(size.width()) * size.height() > MaxPicturePixels) {
         return failed(QStringLiteral("the picture is too large: %1 x %2 pixels, more than "
@@ -58,11 +136,27 @@ LoadedPicture LoadPicture(const QString &path)
 
     // Qt's BMP decoder reports success for damaged files and leaves undefined what they do not
     // hold, and it shifts short channels instead of stretching them; DecodeBitmap and
-    // ExpandShortChannels take care of both.
-    QImage picture = header && size.isValid() ? DecodeBitmap(path, *header, reader.imageFormat()) : reader.read();
-    if (picture.isNull())
+    // ExpandShortChannels take care of both. Its JPEG decoder shows what a damaged file lacks
+    // as grey, and its GIF decoder makes up the rows that a file cut short lacks: such files
+    // are refused as damaged, as are PNG files cut short, which Qt itself refuses.
+    DecodedPicture decoded;
+    if (header && size.isValid()) {
+        decoded = DecodeBitmap(path, *header, reader.imageFormat());
+    } else {
+        decoded = {reader.read(), PictureBytes(size, reader.imageFormat())};
+        QFile source(path);
+        const bool cutShortGif = format == "gif" && source.open(QIODevice::ReadOnly)
+                                 && !HoldsFirstGifPictureWhole(source.readAll());
+        if ((format == "jpeg" && decoders.decoderWarned()) || cutShortGif)
+            decoded.picture = QImage();
+    }
+    if (decoded.picture.isNull() && decoders.outOfMemory()) {
+        const auto megabytes = qint64(std::ceil(double(decoded.peakBytes) / 1'000'000));
+        return failed(QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(megabytes));
+    }
+    if (decoded.picture.isNull())
         return failed(QStringLiteral("the picture is damaged (cut short or inconsistent)."));
     if (header)
-        ExpandShortChannels(picture, header->channelBits);
-    return {std::move(picture), QString()};
+        ExpandShortChannels(decoded.picture, header->channelBits);
+    return {std::move(decoded.picture), QString()};
 }
