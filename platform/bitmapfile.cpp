@@ -310,9 +310,12 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
         definesEveryPoint = file.size() - header.pixelDataOffset >= StoredRowBytes(header) * size.height();
     }
 
+    // Each picture that a decoding fills is allocated here, since Qt's decoder fails alike for
+    // a picture that it cannot allocate and for a damaged file.
     if (definesEveryPoint) {
-        QImage picture;
-        if (DecodeInto(*source, picture))
+        QImage picture(size, format);
+        decoded.outOfMemory = picture.isNull();
+        if (!decoded.outOfMemory && DecodeInto(*source, picture))
             decoded.picture = Shown(picture);
         return decoded;
     }
@@ -322,7 +325,8 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
     // which points those are: the ones that came out different.
     decoded.peakBytes = 2 * decodedBytes + shownBytes;
     QImage clear = Filled(size, format, 0u);
-    if (clear.isNull() || !DecodeInto(*source, clear))
+    decoded.outOfMemory = clear.isNull();
+    if (decoded.outOfMemory || !DecodeInto(*source, clear))
         return decoded;
     // Qt's header query and its decoder disagree on one form, 32 bits without bit fields but
     // with an alpha mask in a version 4 or 5 header: the query gives it as opaque, the decoder
@@ -331,11 +335,13 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
     if (clear.format() != format) {
         format = clear.format();
         clear = Filled(size, format, 0u);
-        if (clear.isNull() || !DecodeInto(*source, clear))
+        decoded.outOfMemory = clear.isNull();
+        if (decoded.outOfMemory || !DecodeInto(*source, clear))
             return decoded;
     }
     QImage set = Filled(size, format, ~0u);
-    if (set.isNull() || !DecodeInto(*source, set) || clear.size() != size || set.size() != size
+    decoded.outOfMemory = set.isNull();
+    if (decoded.outOfMemory || !DecodeInto(*source, set) || clear.size() != size || set.size() != size
         || clear.format() != format || set.format() != format)
         return decoded;
 

@@ -36,6 +36,7 @@ struct DecodedPicture
 {
     QImage picture; // null when the file cannot be decoded
     qint64 peakBytes = 0;
+    bool outOfMemory = false; // whether a picture for the decoding could not be allocated
 };
 
 // Decodes the BMP file at path, in format as Qt's header query gives it, leaving no point

@@ -67,7 +67,7 @@ public:
     // Whether a decoder warned of what it read, which libjpeg does for data that is damaged
     // or cut short, while Qt's JPEG plugin still reports the picture as read.
     bool decoderWarned() const { return m_decoderWarned; }
-    // Whether a picture could not be allocated, the loader's own or a decoder's.
+    // Whether QImage could not allocate a picture for a decoder or a conversion.
     bool outOfMemory() const { return m_outOfMemory; }
 
 private:
@@ -137,20 +137,27 @@ LoadedPicture LoadPicture(const QString &path)
     // Qt's BMP decoder reports success for damaged files and leaves undefined what they do not
     // hold, and it shifts short channels instead of stretching them; DecodeBitmap and
     // ExpandShortChannels take care of both. Its JPEG decoder shows what a damaged file lacks
-    // as grey, and its GIF decoder makes up the rows that a file cut short lacks: such files
-    // are refused as damaged, as are PNG files cut short, which Qt itself refuses.
+    // as grey, and its GIF decoder leaves what a file cut short lacks undefined: such files are
+    // refused as damaged, as are damaged PNG files, which Qt itself refuses.
     DecodedPicture decoded;
     if (header && size.isValid()) {
         decoded = DecodeBitmap(path, *header, reader.imageFormat());
     } else {
-        decoded = {reader.read(), PictureBytes(size, reader.imageFormat())};
+        // Allocated here, as DecodeBitmap does for the same reason; the decoders of PNG and
+        // JPEG fill the picture that they are given, GIF's makes its own.
+        const QImage::Format decodedFormat = reader.imageFormat();
+        QImage picture(size, decodedFormat);
+        const bool allocated = !size.isValid() || decodedFormat == QImage::Format_Invalid || !picture.isNull();
+        decoded = {QImage(), PictureBytes(size, decodedFormat), !allocated};
+        if (!decoded.outOfMemory && reader.read(&picture))
+            decoded.picture = picture;
         QFile source(path);
         const bool cutShortGif = format == "gif" && source.open(QIODevice::ReadOnly)
                                  && !HoldsFirstGifPictureWhole(source.readAll());
         if ((format == "jpeg" && decoders.decoderWarned()) || cutShortGif)
             decoded.picture = QImage();
     }
-    if (decoded.picture.isNull() && decoders.outOfMemory()) {
+    if (decoded.picture.isNull() && (decoded.outOfMemory || decoders.outOfMemory())) {
         const auto megabytes = qint64(std::ceil(double(decoded.peakBytes) / 1'000'000));
         return failed(QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(megabytes));
     }
