@@ -280,7 +280,8 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
         return decoded;
     // Qt refuses a file that holds nothing past its headers, all but one with colour masks
     // after a 40-byte header, which it shows all black; that one is refused too, like the rest.
-    if (file.size() <= header.headersEnd)
+    // It refuses a picture of no points as well.
+    if (file.size() <= header.headersEnd || size.isEmpty())
         return decoded;
 
     // Whether the decoder defines every point: uncompressed, when the file holds every row

@@ -147,7 +147,7 @@ LoadedPicture LoadPicture(const QString &path)
         // JPEG fill the picture that they are given, GIF's makes its own.
         const QImage::Format decodedFormat = reader.imageFormat();
         QImage picture(size, decodedFormat);
-        const bool allocated = !size.isValid() || decodedFormat == QImage::Format_Invalid || !picture.isNull();
+        const bool allocated = size.isEmpty() || decodedFormat == QImage::Format_Invalid || !picture.isNull();
         decoded = {QImage(), PictureBytes(size, decodedFormat), !allocated};
         if (!decoded.outOfMemory && reader.read(&picture))
             decoded.picture = picture;
