@@ -81,9 +81,11 @@ struct RunLengthWalk
 {
     // Where the last command that the file holds whole ends.
     qint64 wholeCommandsEnd = 0;
-    // Whether the commands define every point: each row filled from its first point to its
-    // last with runs and lists that stay inside it, then ended, up to the last row; nothing
-    // moved over by a delta, nothing cut short.
+    // Whether the commands define every point: each row filled from its first point exactly
+    // to its last, then ended, up to the last row; nothing moved over by a delta, nothing cut
+    // short. A run or a list that goes past a row's end (but the bottom row's, where the
+    // decoder shortens it) leaves the row's end of line, or the picture's end, past the row's
+    // last point, and so counts as skipping.
     bool definesEveryPoint = false;
 };
 
@@ -115,7 +117,6 @@ RunLengthWalk WalkRunLengthCommands(QByteArrayView bytes, const BitmapHeader &he
         const quint8 code = byteAt(at + 1);
         if (count > 0) { // a run of one index, or for 4 bits of the two in the byte in turn
             const qint64 points = std::min<qint64>(count, end - point);
-            skipped |= x + count > width;
             point += points;
             x += points;
             at += 2;
@@ -139,7 +140,6 @@ RunLengthWalk WalkRunLengthCommands(QByteArrayView bytes, const BitmapHeader &he
             const qint64 length = header.compression == RunLength4 ? (points + 1) / 2 : points;
             if (!holds(2 + length))
                 return cutShort();
-            skipped |= x + code > width;
             point += points;
             x += points;
             at += 2 + length + length % 2;
