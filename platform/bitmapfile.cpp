@@ -180,13 +180,6 @@ QImage Shown(const QImage &decoded)
     return decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
 }
 
-// Each point's value as stored, before any colour table: two points that look alike may still
-// hold different indices.
-quint32 StoredValue(const QImage &picture, int x, int y)
-{
-    return picture.colorCount() > 0 ? quint32(picture.pixelIndex(x, y)) : picture.pixel(x, y);
-}
-
 } // namespace
 
 std::optional<BitmapHeader> ReadBitmapHeader(const QString &path)
@@ -270,7 +263,8 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
 {
     const QSize size = header.size;
     // A decoded picture of 32 bits a point is shown as it is, sharing its memory; one of
-    // colour indices takes a picture of 32 bits a point more.
+    // colour indices takes a picture of 32 bits a point more. A second decoding takes another
+    // decoded picture.
     const qint64 decodedBytes = PictureBytes(size, format);
     const qint64 shownBytes = PictureBytes(size, QImage::Format_RGB32);
     DecodedPicture decoded{QImage(), decodedBytes + (decodedBytes == shownBytes ? 0 : shownBytes)};
@@ -324,7 +318,7 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
     // Qt's decoder leaves the points that the file does not define as it found them. Decoding
     // twice, into pictures filled first with all bits clear and then with all bits set, shows
     // which points those are: the ones that came out different.
-    decoded.peakBytes = 2 * decodedBytes + shownBytes;
+    decoded.peakBytes += decodedBytes;
     QImage clear = Filled(size, format, 0u);
     decoded.outOfMemory = clear.isNull();
     if (decoded.outOfMemory || !DecodeInto(*source, clear))
@@ -347,10 +341,24 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
         return decoded;
 
     QImage picture = Shown(clear);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            if (StoredValue(clear, x, y) != StoredValue(set, x, y))
-                picture.setPixel(x, y, qRgb(0, 0, 0));
+    if (picture.format() == clear.format()) {
+        // The picture shares the points of the first decoding, which it now holds alone, so
+        // that marking them copies nothing.
+        clear = QImage();
+        for (int y = 0; y < size.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            const auto *other = reinterpret_cast<const QRgb *>(set.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x) {
+                if (line[x] != other[x])
+                    line[x] = qRgb(0, 0, 0);
+            }
+        }
+    } else { // colour indices, compared as stored: two points that look alike may hold different ones
+        for (int y = 0; y < size.height(); ++y) {
+            for (int x = 0; x < size.width(); ++x) {
+                if (clear.pixelIndex(x, y) != set.pixelIndex(x, y))
+                    picture.setPixel(x, y, qRgb(0, 0, 0));
+            }
         }
     }
 

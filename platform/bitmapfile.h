@@ -42,8 +42,8 @@ struct DecodedPicture
 // Decodes the BMP file at path, in format as Qt's header query gives it, leaving no point
 // undefined: where the file's pixel data is cut short, or its run-length data ends early or
 // skips points, the points it does not define come out black. A file that defines every
-// point is decoded once, taking one picture's memory (two for colour indices, which are
-// shown as colours); any other twice, taking three.
+// point is decoded once, taking one picture of 32 bits a point (and one of its colour indices
+// where it has them); any other file is decoded twice, taking a second decoded picture more.
 DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QImage::Format format);
 
 // Qt decodes a channel of fewer than 8 bits by shifting it up, so that a 5-bit channel's full

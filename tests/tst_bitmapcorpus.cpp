@@ -1034,7 +1034,7 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded_data()
 
     // A load that is refused for its size allocates nothing for its points. One that is
     // taken takes one picture of four bytes a point when the file defines every point, and at
-    // most three when it does not, as pictureloading.h says; the allowance on top covers the
+    // most two when it does not, as pictureloading.h says; the allowance on top covers the
     // program's own small allocations and a sanitizer's shadow.
     constexpr qint64 Allowance = 64 << 20;
     const QByteArray fewPoints(16, '\x33');
@@ -1049,7 +1049,7 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded_data()
     QTest::newRow("RLE8 claiming 10000 x 10000 with ten points defined")
         << Encoded({.width = 10000, .height = 10000, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(2),
                     .pixels = bomb.bytes()})
-        << QString() << "10000x10000" << qint64(10) << 3 * 4 * MaxPicturePixels + Allowance;
+        << QString() << "10000x10000" << qint64(10) << 2 * 4 * MaxPicturePixels + Allowance;
     // A whole file is decoded once: a second picture would take another 36 MB.
     const Sample whole = Patterned("", {.width = 3000, .height = 3000}, 1 << 24);
     QTest::newRow("24 bits, 3000 x 3000, whole") << Encoded(whole.bitmap) << QString() << "3000x3000"

@@ -376,11 +376,11 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     QTest::newRow("a link to /dev/urandom") << Entry::LinkToRandom << QByteArray() << 0 << NotARegularFile;
 
     // 2000 x 2000 points take 16 MB as 32 bits each: once for a file that holds every point,
-    // three times for one that does not, to find the points it lacks.
+    // twice for one that does not, to find the points it lacks.
     const QByteArray bitmap = Encoded(Pattern({2000, 2000}), "BMP");
     QTest::newRow("a whole BMP in too little memory") << Entry::File << bitmap << 8 << NotEnoughMemory(16);
     QTest::newRow("a BMP cut short in too little memory") << Entry::File << bitmap.left(bitmap.size() / 2) << 8
-                                                          << NotEnoughMemory(48);
+                                                          << NotEnoughMemory(32);
 }
 
 void tst_PictureLoading::refusesInOneLineOfItsOwn()
