@@ -4,7 +4,8 @@
 #include <QString>
 
 // The largest picture the program loads, in pixels. A file is decoded once into a picture of
-// four bytes a pixel, which the picture box then shares; only a BMP that can leave points
+// four bytes a pixel, which the picture box then shares (a BMP of colour indices takes one
+// more byte a pixel for them while it loads); only a BMP that can leave points
 // undefined (its pixel data cut short, or run-length data that skips points) is decoded a
 // second time to find them. So this bounds a load at about 400 MB for a whole file and 800 MB
 // for such a BMP (measured at 100 million pixels: 393 MiB and 779 MiB more at the peak).
