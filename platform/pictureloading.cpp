@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <optional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -26,43 +27,29 @@ QString FailureMessage(const QString &path, const QString &reason)
     return QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
-// Keeps what the picture decoders say off standard error while it lives, and notes what they
+// Keeps what Qt's picture decoders say off standard error while it lives, and notes what they
 // said: a failed load is reported in one line of the loader's own, and a load that works says
 // nothing. Qt's image plugins and QImage speak through Qt's message system, which a message
 // handler catches: the JPEG plugin passes on libjpeg's warnings ("Corrupt JPEG data: ..."),
-// QImage says when it cannot allocate a picture; every other message goes on to the handler
-// that was there before. libpng's errors bypass Qt: its PNG plugin sets no error function, so
-// libpng's default one writes "libpng error: ..." to standard error itself, which only
-// pointing that descriptor elsewhere keeps quiet. Whatever else the process writes there
-// meanwhile is lost with it; the program does nothing else while it loads its pictures.
-class DecoderSilence
+// QImage says when it cannot allocate a converted picture. Every other message goes on to the
+// handler that was there before.
+class DecoderMessages
 {
 public:
-    DecoderSilence()
-        : m_previousHandler(qInstallMessageHandler(&DecoderSilence::handle))
-        , m_standardError(::dup(STDERR_FILENO))
+    DecoderMessages()
+        : m_previousHandler(qInstallMessageHandler(&DecoderMessages::handle))
     {
         s_active = this;
-        std::fflush(stderr);
-        if (const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nowhere >= 0) {
-            ::dup2(nowhere, STDERR_FILENO);
-            ::close(nowhere);
-        }
     }
 
-    ~DecoderSilence()
+    ~DecoderMessages()
     {
-        std::fflush(stderr);
-        if (m_standardError >= 0) {
-            ::dup2(m_standardError, STDERR_FILENO);
-            ::close(m_standardError);
-        }
         qInstallMessageHandler(m_previousHandler);
         s_active = nullptr;
     }
 
-    DecoderSilence(const DecoderSilence &) = delete;
-    DecoderSilence &operator=(const DecoderSilence &) = delete;
+    DecoderMessages(const DecoderMessages &) = delete;
+    DecoderMessages &operator=(const DecoderMessages &) = delete;
 
     // Whether a decoder warned of what it read, which libjpeg does for data that is damaged
     // or cut short, while Qt's JPEG plugin still reports the picture as read.
@@ -82,11 +69,44 @@ private:
         }
     }
 
-    static inline DecoderSilence *s_active = nullptr;
+    static inline DecoderMessages *s_active = nullptr;
     QtMessageHandler m_previousHandler;
-    int m_standardError;
     bool m_decoderWarned = false;
     bool m_outOfMemory = false;
+};
+
+// Points standard error at nothing while it lives. libpng's errors bypass Qt's message system:
+// Qt's PNG plugin sets no error function, so libpng's default one writes "libpng error: ..."
+// to standard error itself, which only pointing that descriptor elsewhere keeps quiet. It is
+// kept to the decoding of a PNG file, since whatever else the process writes there meanwhile
+// (a sanitizer's report, say) is lost with it.
+class StandardErrorSilenced
+{
+public:
+    StandardErrorSilenced()
+        : m_standardError(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        if (const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nowhere >= 0) {
+            ::dup2(nowhere, STDERR_FILENO);
+            ::close(nowhere);
+        }
+    }
+
+    ~StandardErrorSilenced()
+    {
+        std::fflush(stderr);
+        if (m_standardError >= 0) {
+            ::dup2(m_standardError, STDERR_FILENO);
+            ::close(m_standardError);
+        }
+    }
+
+    StandardErrorSilenced(const StandardErrorSilenced &) = delete;
+    StandardErrorSilenced &operator=(const StandardErrorSilenced &) = delete;
+
+private:
+    int m_standardError;
 };
 
 } // namespace
@@ -112,7 +132,7 @@ LoadedPicture LoadPicture(const QString &path)
     if (file.size() == 0)
         return failed(QStringLiteral("the file is empty."));
 
-    const DecoderSilence decoders;
+    const DecoderMessages decoders;
     QImageReader::setAllocationLimit(DecoderAllocationLimitMegabytes);
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
@@ -124,6 +144,10 @@ LoadedPicture LoadPicture(const QString &path)
     // The size comes from the header, before anything is decoded. Qt gives none for a BMP
     // larger than it decodes at all, so the program reads that one's header itself.
     const QByteArray format = reader.format();
+    // From the header on, which Qt's PNG plugin hands to libpng.
+    std::optional<StandardErrorSilenced> libpngSilenced;
+    if (format == "png")
+        libpngSilenced.emplace();
     const std::optional<BitmapHeader> header = format == "bmp" ? ReadBitmapHeader(path) : std::nullopt;
     const QSize size = reader.size().isValid() || !header ? reader.size() : header->size;
     if (qint64(size.width()) * size.height() > MaxPicturePixels) {
