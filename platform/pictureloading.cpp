@@ -109,6 +109,35 @@ private:
     int m_standardError;
 };
 
+// Decodes a picture of any format but BMP, of the size that its header gives. Qt's JPEG
+// decoder shows what a damaged file lacks as grey, and its GIF decoder leaves what a file cut
+// short lacks undefined, both reporting the picture as read: such files are refused as
+// damaged, as are damaged PNG files, which Qt itself refuses.
+DecodedPicture DecodeOtherFormat(QImageReader &reader, QSize size, const DecoderMessages &decoders)
+{
+    // Allocated here, since Qt's decoders fail alike for a picture that they cannot allocate
+    // and for a damaged file; those of PNG and JPEG fill the picture that they are given.
+    // GIF's gives no format before decoding, and makes its own.
+    const QByteArray fileFormat = reader.format(); // which the reader forgets once it has read
+    const QImage::Format format = reader.imageFormat();
+    QImage picture(size, format);
+    const bool allocated = size.isEmpty() || format == QImage::Format_Invalid || !picture.isNull();
+    DecodedPicture decoded{QImage(), PictureBytes(size, format), !allocated};
+    if (!allocated || !reader.read(&picture))
+        return decoded;
+
+    if (fileFormat == "jpeg" && decoders.decoderWarned())
+        return decoded;
+    if (fileFormat == "gif") {
+        QFile file(reader.fileName());
+        const uchar *mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
+        if (!mapped || !HoldsFirstGifPictureWhole(QByteArrayView(mapped, file.size())))
+            return decoded;
+    }
+    decoded.picture = picture;
+    return decoded;
+}
+
 } // namespace
 
 LoadedPicture LoadPicture(const QString &path)
@@ -160,27 +189,9 @@ LoadedPicture LoadPicture(const QString &path)
 
     // Qt's BMP decoder reports success for damaged files and leaves undefined what they do not
     // hold, and it shifts short channels instead of stretching them; DecodeBitmap and
-    // ExpandShortChannels take care of both. Its JPEG decoder shows what a damaged file lacks
-    // as grey, and its GIF decoder leaves what a file cut short lacks undefined: such files are
-    // refused as damaged, as are damaged PNG files, which Qt itself refuses.
-    DecodedPicture decoded;
-    if (header && size.isValid()) {
-        decoded = DecodeBitmap(path, *header, reader.imageFormat());
-    } else {
-        // Allocated here, as DecodeBitmap does for the same reason; the decoders of PNG and
-        // JPEG fill the picture that they are given, GIF's makes its own.
-        const QImage::Format decodedFormat = reader.imageFormat();
-        QImage picture(size, decodedFormat);
-        const bool allocated = size.isEmpty() || decodedFormat == QImage::Format_Invalid || !picture.isNull();
-        decoded = {QImage(), PictureBytes(size, decodedFormat), !allocated};
-        if (!decoded.outOfMemory && reader.read(&picture))
-            decoded.picture = picture;
-        QFile source(path);
-        const bool cutShortGif = format == "gif" && source.open(QIODevice::ReadOnly)
-                                 && !HoldsFirstGifPictureWhole(source.readAll());
-        if ((format == "jpeg" && decoders.decoderWarned()) || cutShortGif)
-            decoded.picture = QImage();
-    }
+    // ExpandShortChannels take care of both.
+    DecodedPicture decoded = header && size.isValid() ? DecodeBitmap(path, *header, reader.imageFormat())
+                                                      : DecodeOtherFormat(reader, size, decoders);
     if (decoded.picture.isNull() && (decoded.outOfMemory || decoders.outOfMemory())) {
         const auto megabytes = qint64(std::ceil(double(decoded.peakBytes) / 1'000'000));
         return failed(QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(megabytes));
