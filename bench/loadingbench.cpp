@@ -102,13 +102,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s RUNS PROGRAM PLAIN_LOADER SECOND_PICTURE DIRECTORY\n", argv[0]);
         return 2;
     }
-    Display *display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "cannot open the X display %s\n", XDisplayName(nullptr));
+    Display *display = OpenWatchedDisplay();
+    if (!display)
         return 1;
-    }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
 
     const std::filesystem::path directory = argv[5];
     const std::string whole = RandomBitmap();

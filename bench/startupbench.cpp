@@ -43,13 +43,9 @@ int main(int argc, char *argv[])
         std::fprintf(stderr, "usage: %s RUNS PROGRAM MINIMAL_WINDOW\n", argv[0]);
         return 2;
     }
-    Display *display = XOpenDisplay(nullptr);
-    if (!display) {
-        std::fprintf(stderr, "cannot open the X display %s\n", XDisplayName(nullptr));
+    Display *display = OpenWatchedDisplay();
+    if (!display)
         return 1;
-    }
-    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
-    XSync(display, False);
 
     const std::vector<std::string> program{argv[2]};
     const std::optional<Run> first = RunOnce(display, program);

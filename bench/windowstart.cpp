@@ -63,6 +63,18 @@ std::optional<std::pair<Clock::time_point, Window>> WaitForMap(Display *display,
 
 } // namespace
 
+Display *OpenWatchedDisplay()
+{
+    Display *display = XOpenDisplay(nullptr);
+    if (!display) {
+        std::fprintf(stderr, "cannot open the X display %s\n", XDisplayName(nullptr));
+        return nullptr;
+    }
+    XSelectInput(display, DefaultRootWindow(display), SubstructureNotifyMask);
+    XSync(display, False);
+    return display;
+}
+
 std::optional<Run> RunOnce(Display *display, const std::vector<std::string> &command)
 {
     std::vector<char *> argv;

@@ -29,10 +29,14 @@ struct Run
     Size size;        // of the window mapped
 };
 
+// The X server that DISPLAY names, watched for the windows that map in it, as RunOnce needs;
+// null, with a message on standard error, when it cannot be opened.
+Display *OpenWatchedDisplay();
+
 // Runs command, its program first, until the first top-level window of its process maps in
-// the X server of display, which must be watching its root window's substructure; then ends
-// it. Nothing else may map windows in that X server meanwhile. Nothing when the program ended
-// or took too long before showing a window.
+// the X server of display, as OpenWatchedDisplay gives it; then ends it. Nothing else may map
+// windows in that X server meanwhile. Nothing when the program ended or took too long before
+// showing a window.
 std::optional<Run> RunOnce(Display *display, const std::vector<std::string> &command);
 
 template <typename T>

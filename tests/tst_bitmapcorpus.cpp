@@ -24,6 +24,8 @@
 
 #include <unistd.h>
 
+#include "loadingsupport.h"
+
 namespace {
 
 constexpr quint32 Uncompressed = 0;
@@ -555,7 +557,6 @@ struct Refused
     QString reason;
 };
 
-const QString Damaged = QStringLiteral("the picture is damaged (cut short or inconsistent).");
 const QString NotAPicture = QStringLiteral("it is not a picture that this program can read (only the file's content counts, not its name).");
 
 QString TooLarge(qint64 width, qint64 height)
@@ -633,20 +634,6 @@ QList<Refused> RefusedSamples()
     }
     refused.append({"BM and a hundred bytes of 0x7f", QByteArray("BM").append(100, '\x7f'), Damaged});
     return refused;
-}
-
-QString WrittenTo(const QTemporaryDir &directory, const QByteArray &content, const QString &name = QStringLiteral("image1.bmp"))
-{
-    const QString path = directory.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return QString();
-    return path;
-}
-
-QString Failure(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString Hex(QRgb colour)

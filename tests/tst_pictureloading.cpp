@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "loadingsupport.h"
 #include "testsupport.h"
 
 namespace {
@@ -128,21 +129,6 @@ QByteArray Encoded(const QImage &picture, const char *format)
     return bytes;
 }
 
-QString WrittenTo(const QTemporaryDir &directory, const QByteArray &content)
-{
-    const QString path = directory.filePath(QStringLiteral("image1.bmp"));
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return QString();
-    return path;
-}
-
-QString Failure(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
-}
-
-const QString Damaged = QStringLiteral("the picture is damaged (cut short or inconsistent).");
 const QString NotARegularFile = QStringLiteral("it is not a regular file (but a device, a pipe or a socket).");
 
 QString NotEnoughMemory(int megabytes)
@@ -302,7 +288,7 @@ void tst_PictureLoading::saysWhyAPictureCannotBeLoaded()
     const LoadedPicture loaded = LoadPicture(path);
 
     QVERIFY(loaded.picture.isNull());
-    QCOMPARE(loaded.failure, QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(loaded.failure, Failure(path, reason));
 }
 
 void tst_PictureLoading::saysWhenAFileCannotBeRead()
