@@ -6,8 +6,8 @@
 //   loading_bench RUNS PROGRAM PLAIN_LOADER SECOND_PICTURE DIRECTORY
 //
 // Writes two 24-bit BMP files of 30 million points into DIRECTORY: a whole one, which the
-// program decodes once, and the same cut short, which it decodes twice to find the points that
-// the file lacks. Each goes beside a copy of PROGRAM as its first picture, with
+// program decodes once, and the same cut short to three quarters of its pixel data, which it
+// decodes twice to find the points that the file lacks. Each goes beside a copy of PROGRAM as its first picture, with
 // SECOND_PICTURE as its second, since the program looks for its pictures beside its own
 // executable. Then, for each file, the program and PLAIN_LOADER run in the X server that
 // DISPLAY names, RUNS times each and in turn, after one uncounted start of each that fills the
@@ -42,40 +42,49 @@ void Append(std::string &bytes, std::uint32_t value, int size)
         bytes.push_back(char(value >> (8 * byte)));
 }
 
-// An uncompressed 24-bit BMP of random points; rows of 6000 points fill whole 32-bit words.
-std::string RandomBitmap()
+constexpr std::uint32_t HeadersSize = 54;
+constexpr std::uint32_t RowBytes = PictureWidth * 3; // 6000 points fill whole 32-bit words
+constexpr std::uint32_t PixelBytes = RowBytes * PictureHeight;
+
+// Writes an uncompressed 24-bit BMP of random points, a row at a time: this process holds
+// little memory of its own, since the programs that it starts count it in their peak (see
+// RunOnce).
+void WriteRandomBitmap(const std::filesystem::path &path)
 {
-    const std::uint32_t pixelBytes = std::uint32_t(PictureWidth) * 3 * PictureHeight;
-    std::string bytes = "BM";
-    Append(bytes, 54 + pixelBytes, 4); // the file's size
-    Append(bytes, 0, 4);
-    Append(bytes, 54, 4);              // where the pixel data begins
-    Append(bytes, 40, 4);              // the information header's size
-    Append(bytes, PictureWidth, 4);
-    Append(bytes, PictureHeight, 4);
-    Append(bytes, 1, 2);               // planes
-    Append(bytes, 24, 2);              // bits per point
-    bytes.append(24, '\0');            // uncompressed, and no other field set
+    std::string headers = "BM";
+    Append(headers, HeadersSize + PixelBytes, 4); // the file's size
+    Append(headers, 0, 4);
+    Append(headers, HeadersSize, 4);              // where the pixel data begins
+    Append(headers, 40, 4);                       // the information header's size
+    Append(headers, PictureWidth, 4);
+    Append(headers, PictureHeight, 4);
+    Append(headers, 1, 2);                        // planes
+    Append(headers, 24, 2);                       // bits per point
+    headers.append(24, '\0');                     // uncompressed, and no other field set
+    std::ofstream file(path, std::ios::binary);
+    file << headers;
+    std::string row(RowBytes, '\0');
     std::uint64_t state = 0x9E3779B97F4A7C15u;
-    bytes.reserve(bytes.size() + pixelBytes);
-    for (std::uint32_t i = 0; i < pixelBytes; ++i) {
-        state ^= state << 13; // xorshift: fast, and random enough that nothing compresses
-        state ^= state >> 7;
-        state ^= state << 17;
-        bytes.push_back(char(state >> 32));
+    for (int y = 0; y < PictureHeight; ++y) {
+        for (char &byte : row) {
+            state ^= state << 13; // xorshift: fast, and random enough that nothing compresses
+            state ^= state >> 7;
+            state ^= state << 17;
+            byte = char(state >> 32);
+        }
+        file << row;
     }
-    return bytes;
 }
 
-// A directory with a copy of the program and its two pictures; the path of the program.
+// Lays out a directory with a copy of the program and its second picture; the path of the
+// program.
 std::string ProgramBeside(const std::filesystem::path &directory, const std::string &program,
-                          const std::string &firstPicture, const std::string &secondPicture)
+                          const std::string &secondPicture)
 {
     namespace fs = std::filesystem;
     fs::create_directories(directory);
     const fs::path copy = directory / fs::path(program).filename();
     fs::copy_file(program, copy, fs::copy_options::overwrite_existing);
-    std::ofstream(directory / "image1.bmp", std::ios::binary) << firstPicture;
     fs::copy_file(secondPicture, directory / "image2.bmp", fs::copy_options::overwrite_existing);
     return copy;
 }
@@ -106,21 +115,28 @@ int main(int argc, char *argv[])
     if (!display)
         return 1;
 
-    const std::filesystem::path directory = argv[5];
-    const std::string whole = RandomBitmap();
-    const std::string cutShort = whole.substr(0, 54 + std::size_t((whole.size() - 54) * CutShortShare));
+    namespace fs = std::filesystem;
+    const fs::path directory = argv[5];
     struct Case
     {
         const char *what;
-        const std::string &file;
-        const char *directory;
+        fs::path directory;
+        bool targeted;
+        std::string program;
     };
+    const Case whole{"whole", directory / "whole", true, ProgramBeside(directory / "whole", argv[2], argv[4])};
+    const Case cutShort{"cut short", directory / "cut-short", false,
+                        ProgramBeside(directory / "cut-short", argv[2], argv[4])};
+    WriteRandomBitmap(whole.directory / "image1.bmp");
+    fs::copy_file(whole.directory / "image1.bmp", cutShort.directory / "image1.bmp", fs::copy_options::overwrite_existing);
+    fs::resize_file(cutShort.directory / "image1.bmp", HeadersSize + std::uintmax_t(PixelBytes * CutShortShare));
+
     std::printf("\nMedians of %d runs each, %d x %d points:\n\n"
                 "| What | Measured | Against | Ratio | Target |\n| --- | --- | --- | --- | --- |\n",
                 runs, PictureWidth, PictureHeight);
-    for (const Case &loaded : {Case{"whole", whole, "whole"}, Case{"cut short", cutShort, "cut-short"}}) {
-        const std::string program = ProgramBeside(directory / loaded.directory, argv[2], loaded.file, argv[4]);
-        const std::string picture = (directory / loaded.directory / "image1.bmp").string();
+    for (const Case &loaded : {whole, cutShort}) {
+        const std::string &program = loaded.program;
+        const std::string picture = (loaded.directory / "image1.bmp").string();
         const std::optional<Run> first = RunOnce(display, {program});
         if (!first)
             return 1;
@@ -133,14 +149,13 @@ int main(int argc, char *argv[])
             return 1;
 
         const auto [ofProgram, ofPlain] = *medians;
-        const bool targeted = &loaded.file == &whole;
         const std::string what = std::string("a 30 MP BMP, ") + loaded.what;
         const double timeRatio = ofProgram.milliseconds / ofPlain.milliseconds;
         const double memoryRatio = ofProgram.mebibytes / ofPlain.mebibytes;
         PrintRow(("Loading " + what + ", until the window is mapped (xcb)").c_str(), ofProgram.milliseconds,
-                 ofPlain.milliseconds, "ms", targeted ? Target(timeRatio, TimeTarget).c_str() : "as measured");
+                 ofPlain.milliseconds, "ms", loaded.targeted ? Target(timeRatio, TimeTarget).c_str() : "as measured");
         PrintRow(("Peak memory loading " + what + ", resident (xcb)").c_str(), ofProgram.mebibytes, ofPlain.mebibytes,
-                 "MiB", targeted ? Target(memoryRatio, MemoryTarget).c_str() : "as measured");
+                 "MiB", loaded.targeted ? Target(memoryRatio, MemoryTarget).c_str() : "as measured");
     }
     XCloseDisplay(display);
     return 0;

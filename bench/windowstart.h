@@ -36,7 +36,9 @@ Display *OpenWatchedDisplay();
 // Runs command, its program first, until the first top-level window of its process maps in
 // the X server of display, as OpenWatchedDisplay gives it; then ends it. Nothing else may map
 // windows in that X server meanwhile. Nothing when the program ended or took too long before
-// showing a window.
+// showing a window. The peak memory counts the caller's own resident memory too, at the least:
+// Linux carries a process's peak over into the program that it starts, and posix_spawn starts
+// it from the caller's memory, so the caller must hold little.
 std::optional<Run> RunOnce(Display *display, const std::vector<std::string> &command);
 
 template <typename T>

@@ -149,6 +149,7 @@ RunLengthWalk WalkRunLengthCommands(QByteArrayView bytes, const BitmapHeader &he
     return {bytes.size(), !skipped};
 }
 
+// A picture with every point's bits as in value, null when it cannot be allocated.
 QImage Filled(QSize size, QImage::Format format, uint value)
 {
     QImage picture(size, format);
