@@ -19,5 +19,6 @@ struct LoadedPicture
 };
 
 // Reads the picture in the file at path. Its format is found from the file's content, not
-// from its name.
+// from its name. What the picture decoders say meanwhile stays off standard error: a failure
+// is the one line of its message.
 LoadedPicture LoadPicture(const QString &path);
