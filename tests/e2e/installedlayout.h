@@ -14,7 +14,10 @@ enum class InstalledKind {
     SamplePicture, // a picture made by the build, installed beside the executable byte for byte
     ProgramLink,   // the name in the PATH: a relative symbolic link that resolves to the program
     ScalableIcon,  // an SVG picture
+    RenderedIcon,  // a PNG picture of the size that its directory names, such as 48x48
+    Compressed,    // compressed by gzip as Debian policy asks: at the highest level, with no name or time
     DesktopFile,   // another file that desktops read
+    Document,      // a text for people to read
 };
 Q_DECLARE_METATYPE(InstalledKind)
 
