@@ -11,8 +11,10 @@ BUILD_PACKAGES+=(librsvg2-bin dpkg-dev)
 # installed tree and of the Debian package validate the desktop files (desktop-file-utils,
 # appstream), make the package (dpkg-dev has dpkg-shlibdeps) and tell a stripped executable
 # (file). tst_abuse closes a window as the window system does, through Qt's platform
-# interface (qt6-base-private-dev).
-TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream dpkg-dev file qt6-base-private-dev)
+# interface (qt6-base-private-dev). tst_screenreader reads and drives the program as a screen
+# reader does, in a D-Bus session of its own (dbus) with the accessibility bus (at-spi2-core).
+TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream dpkg-dev file qt6-base-private-dev
+    dbus at-spi2-core)
 # The package is checked against Debian's policy (lintian); the program runs on Wayland in a
 # headless Weston with Qt's Wayland plugin (weston, qt6-wayland).
 TEST_PACKAGES+=(lintian weston qt6-wayland)
