@@ -127,29 +127,16 @@ QString CompressedFault(const QFileInfo &file)
     return QString();
 }
 
-// The value of key in the [Desktop Entry] group of the entry's text.
-QString EntryValue(const QString &entry, const QString &key)
-{
-    bool inMainGroup = false;
-    for (const QString &line : entry.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1Char('[')))
-            inMainGroup = line.trimmed() == QLatin1String("[Desktop Entry]");
-        else if (inMainGroup && line.section(QLatin1Char('='), 0, 0).trimmed() == key)
-            return line.section(QLatin1Char('='), 1).trimmed();
-    }
-    return QString();
-}
-
 // A menu starts the entry's command from the PATH, where the installation puts only the link,
 // and looks its icon up by name in the icon theme.
 QString EntryNamesItsFilesFault(const QString &root)
 {
     const QString entry = ReadAll(Under(root, EntryPath));
-    const QString command = EntryValue(entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
+    const QString command = DesktopEntryValue(entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
     const QString started = QFileInfo(Under(root, QStringLiteral("usr/bin/") + command)).canonicalFilePath();
     if (command.isEmpty() || started != QFileInfo(Under(root, ProgramPath)).canonicalFilePath())
         return QStringLiteral("the entry's command \"%1\" does not start the installed program").arg(command);
-    const QString icon = EntryValue(entry, QStringLiteral("Icon"));
+    const QString icon = DesktopEntryValue(entry, QStringLiteral("Icon"));
     if (icon.isEmpty()
         || !QFileInfo(Under(root, IconDirectory + QLatin1Char('/') + icon + QStringLiteral(".svg"))).isFile())
         return QStringLiteral("the entry's icon \"%1\" is not in %2").arg(icon, IconDirectory);
@@ -231,6 +218,18 @@ QStringList UnexpectedFiles(const QString &root)
             unexpected << path;
     }
     return unexpected;
+}
+
+QString DesktopEntryValue(const QString &entry, const QString &key)
+{
+    bool inMainGroup = false;
+    for (const QString &line : entry.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line.trimmed() == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup && line.section(QLatin1Char('='), 0, 0).trimmed() == key)
+            return line.section(QLatin1Char('='), 1).trimmed();
+    }
+    return QString();
 }
 
 void AddDesktopCheckRows()

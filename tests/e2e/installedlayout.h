@@ -38,6 +38,9 @@ QString InstalledFileFault(const QString &root, const QString &path, InstalledKi
 // The files and links under root that belong to no installed file.
 QStringList UnexpectedFiles(const QString &root);
 
+// The value of key in the [Desktop Entry] group of a desktop entry's text; empty when it has none.
+QString DesktopEntryValue(const QString &entry, const QString &key);
+
 // What desktops check of the files that they read.
 enum class DesktopCheck {
     DesktopEntry,       // desktop-file-validate passes the entry
