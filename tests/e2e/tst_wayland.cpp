@@ -248,7 +248,7 @@ void tst_Wayland::opensAboutFromTheMenuAndClosesItWithBye()
 }
 
 // The compositor matches a window to its desktop entry by the app_id, and a window whose
-// smallest and largest sizes are the same is one that it can neither resize nor maximize.
+// smallest and largest sizes are the same is one of a fixed size.
 void tst_Wayland::tellsTheCompositorItsIdentityAndFixedSize()
 {
     const std::unique_ptr<RunningProgram> program = startProgram();
