@@ -146,7 +146,8 @@ QList<QImage> Icons(WindowId window)
     unsigned long count = 0;
     unsigned long left = 0;
     unsigned char *data = nullptr;
-    // The whole property at once: its length is counted in 32-bit units, so this asks for all.
+    // The whole property at once: the length asked for, in 32-bit units, is more than any
+    // property holds.
     if (XGetWindowProperty(display.get(), window, XInternAtom(display.get(), "_NET_WM_ICON", False), 0, LONG_MAX / 4,
                            False, XA_CARDINAL, &type, &format, &count, &left, &data)
             != Success
@@ -164,7 +165,9 @@ QList<QImage> Icons(WindowId window)
         const unsigned long width = items[at];
         const unsigned long height = items[at + 1];
         at += 2;
-        if (width == 0 || height == 0 || width > 4096 || height > 4096 || count - at < width * height)
+        // A size that the rest of the property cannot hold ends the list; divided, so that the
+        // product of a bogus size cannot overflow.
+        if (width == 0 || height == 0 || height > (count - at) / width)
             break;
         QImage icon(int(width), int(height), QImage::Format_ARGB32);
         for (int y = 0; y < icon.height(); ++y) {
