@@ -10,7 +10,6 @@
 #include <csignal>
 
 #include <sys/prctl.h>
-#include <unistd.h>
 
 namespace {
 
@@ -32,7 +31,8 @@ HeadlessWeston::HeadlessWeston()
         m_errorString = QStringLiteral("cannot make a runtime directory: ") + m_runtimeDirectory.errorString();
         return;
     }
-    m_socketName = QStringLiteral("wayland-test-%1").arg(getpid());
+    // In a runtime directory of its own no other compositor's socket can have the name.
+    m_socketName = QStringLiteral("wayland-test");
     m_logPath = m_runtimeDirectory.filePath(QStringLiteral("weston.log"));
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -44,7 +44,8 @@ HeadlessWeston::HeadlessWeston()
     m_compositor.setStandardErrorFile(QProcess::nullDevice());
     m_compositor.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     // --debug offers the screenshot and debug protocols; the proto log scope records every
-    // request and event. --no-config keeps a weston.ini of the user's out.
+    // request and event. --no-config keeps a weston.ini of the user's out, and an idle time of
+    // 0 keeps the screen from fading to black after five minutes without input.
     m_compositor.start(QStringLiteral("weston"),
                        {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--use-pixman"),
                         QStringLiteral("--width=%1").arg(OutputWidth),
@@ -57,7 +58,7 @@ HeadlessWeston::HeadlessWeston()
         return;
     }
     // Weston listens on its socket from the moment that the socket exists; a client that
-    // connects before the shell has loaded is answered once it has.
+    // connects while it is still starting is answered once it has started.
     const QString socket = m_runtimeDirectory.filePath(m_socketName);
     const bool listening = QTest::qWaitFor(
         [&] { return QFileInfo::exists(socket) || m_compositor.state() == QProcess::NotRunning; }, StartTimeoutMs);
