@@ -85,7 +85,8 @@ void tst_WindowIdentity::classIsTheEntrysStartupWMClass()
 void tst_WindowIdentity::iconIsTheRenderedOne_data()
 {
     QTest::addColumn<int>("size");
-    for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    // The sizes of title bars and task bars, which the program carries itself.
+    for (const int size : {16, 24, 32, 48, 64})
         QTest::newRow(qPrintable(QStringLiteral("%1x%1").arg(size))) << size;
 }
 
