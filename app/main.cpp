@@ -39,5 +39,6 @@ int main(int argc, char *argv[])
         return EXIT_FAILURE;
     }
     window.show();
+    // Qt leaves the loop, and so the program ends, once the last window has closed.
     return app.exec();
 }
