@@ -240,13 +240,36 @@ QStringList ScreenReader::actionNames(const AccessibleObject &object)
     return names;
 }
 
-bool ScreenReader::doAction(const AccessibleObject &object, const QString &actionName)
+std::optional<int> ScreenReader::actionIndex(const AccessibleObject &object, const QString &actionName)
 {
     const qsizetype index = actionNames(object).indexOf(actionName);
     if (index < 0) {
         m_lastError = QStringLiteral("%1 %2 offers no action \"%3\"").arg(object.service, object.path, actionName);
+        return std::nullopt;
+    }
+    return int(index);
+}
+
+bool ScreenReader::doAction(const AccessibleObject &object, const QString &actionName)
+{
+    const std::optional<int> index = actionIndex(object, actionName);
+    if (!index)
+        return false;
+    const auto reply = call(object, ActionInterface, QStringLiteral("DoAction"), {*index});
+    return reply && reply->value(0).toBool();
+}
+
+bool ScreenReader::startAction(const AccessibleObject &object, const QString &actionName)
+{
+    const std::optional<int> index = actionIndex(object, actionName);
+    if (!index)
+        return false;
+    QDBusMessage message
+        = QDBusMessage::createMethodCall(object.service, object.path, ActionInterface, QStringLiteral("DoAction"));
+    message.setArguments({*index});
+    if (!m_bus.send(message)) {
+        m_lastError = QStringLiteral("DoAction of %1 %2: %3").arg(object.service, object.path, m_bus.lastError().message());
         return false;
     }
-    const auto reply = call(object, ActionInterface, QStringLiteral("DoAction"), {int(index)});
-    return reply && reply->value(0).toBool();
+    return true;
 }

@@ -96,12 +96,18 @@ public:
     // Asks the object to do the named action, as a screen reader's command does; true once the
     // program has accepted it.
     bool doAction(const AccessibleObject &object, const QString &actionName);
+    // The same without waiting for the program's answer, for an action that opens a modal window:
+    // Qt answers only once the action has returned, which is when that window has closed. True
+    // once the request is on its way.
+    bool startAction(const AccessibleObject &object, const QString &actionName);
 
 private:
     // The reply's arguments, or nothing when the call failed, its reason then in lastError().
     std::optional<QVariantList> call(const AccessibleObject &object, const QString &interface, const QString &method,
                                      const QVariantList &arguments = {});
     QVariant property(const AccessibleObject &object, const QString &interface, const QString &name);
+    // Where the named action is in the object's list, or nothing when it offers none of that name.
+    std::optional<int> actionIndex(const AccessibleObject &object, const QString &actionName);
 
     QDBusConnection m_bus;
     QString m_lastError;
