@@ -20,8 +20,11 @@ double RoundHalfToEven(double value)
     return std::nearbyint(value);
 }
 
-// Each step of the split stands alone: a value that does not fit an 8-bit channel is not
-// stored, the channel keeps 0, and the split goes on with the next step.
+// A value that does not fit an 8-bit channel is not stored: the channel keeps 0, and the split
+// goes on with the next step. Green is worked out from the red and blue as stored, so a channel
+// left at 0 counts as 0 there too. For the invalid colour, −1, green is −1/256 rounded, which is
+// −0.0; it compares equal to 0, so it passes the range check and is stored as 0, the same 0 that
+// the channel would have kept.
 void StoreIfInRange(std::uint8_t &channel, double value)
 {
     if (value >= 0 && value <= 255)

@@ -27,11 +27,24 @@ struct BitmapHeader
 
 std::optional<BitmapHeader> ReadBitmapHeader(const QString &path);
 
+// How many bytes a picture of this size and format takes.
+qint64 PictureBytes(QSize size, QImage::Format format);
+
+// A decoded picture, and the memory that its decoding takes at its peak, which the message
+// of a failed allocation gives.
+struct DecodedPicture
+{
+    QImage picture; // null when the file cannot be decoded
+    qint64 peakBytes = 0;
+    bool outOfMemory = false; // whether a picture for the decoding could not be allocated
+};
+
 // Decodes the BMP file at path, in format as Qt's header query gives it, leaving no point
 // undefined: where the file's pixel data is cut short, or its run-length data ends early or
-// skips points, the points it does not define come out black. Null when the file cannot be
-// decoded.
-QImage DecodeBitmap(const QString &path, const BitmapHeader &header, QImage::Format format);
+// skips points, the points it does not define come out black. A file that defines every
+// point is decoded once, taking one picture of 32 bits a point (and one of its colour indices
+// where it has them); any other file is decoded twice, taking a second decoded picture more.
+DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QImage::Format format);
 
 // Qt decodes a channel of fewer than 8 bits by shifting it up, so that a 5-bit channel's full
 // value 31 becomes 248 instead of 255. This stretches each such channel to the full range

@@ -6,7 +6,8 @@ class QWidget;
 
 // Handles every waiting input, repaint and menu event of the program's windows, then tells
 // a running pass whether to go on: not once `window`, the window that shows it, has closed,
-// so that closing the window ends the program at once.
+// so that closing the window ends the pass at once. The program then ends as its event loop
+// does: Qt leaves the loop when the last window has closed.
 Continuation ProcessPendingEvents(const QWidget &window);
 
 // Chooses Qt's own event dispatcher over the one built on glib's main loop, unless the user

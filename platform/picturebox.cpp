@@ -1,7 +1,9 @@
 #include "picturebox.h"
 
+#include "accessibility.h"
 #include "colours.h"
 
+#include <QAccessible>
 #include <QChildEvent>
 #include <QPainter>
 #include <QResizeEvent>
@@ -73,8 +75,10 @@ PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
     , m_shown(WhiteImage(size()))
 {
-    // A picture box takes the focus like any control that the user can tab to.
+    // A picture box takes the focus like any control that the user can tab to; the client area
+    // around it shows the focus (see clientarea.h), and screen readers read it as an image.
     setFocusPolicy(Qt::StrongFocus);
+    QAccessible::installFactory(AccessibleControl);
     // Every paint covers the whole area from the box's own image.
     setAttribute(Qt::WA_OpaquePaintEvent);
     watchWhatCouldCoverIt();

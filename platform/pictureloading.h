@@ -3,9 +3,12 @@
 #include <QImage>
 #include <QString>
 
-// The largest picture the program loads, in pixels. Loading a BMP takes at most three copies
-// of four bytes a pixel (two decodings and their result, which the picture box then shares),
-// so this bounds a load at about 1.2 GB; other formats take less.
+// The largest picture the program loads, in pixels. A file is decoded once into a picture of
+// four bytes a pixel, which the picture box then shares (a BMP of colour indices takes one
+// more byte a pixel for them while it loads); only a BMP that can leave points
+// undefined (its pixel data cut short, or run-length data that skips points) is decoded a
+// second time to find them. So this bounds a load at about 400 MB for a whole file and 800 MB
+// for such a BMP (measured at 100 million pixels: 393 MiB and 779 MiB more at the peak).
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 
 // A picture read from a file, or, when it could not be read, why not.
@@ -16,5 +19,6 @@ struct LoadedPicture
 };
 
 // Reads the picture in the file at path. Its format is found from the file's content, not
-// from its name.
+// from its name. What the picture decoders say meanwhile stays off standard error: a failure
+// is the one line of its message.
 LoadedPicture LoadPicture(const QString &path);

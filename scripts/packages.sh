@@ -2,16 +2,25 @@
 # Sourced by scripts/run, scripts/test, scripts/bench, scripts/fuzz and scripts/memcheck.
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberation)
+# The build renders the icon from its SVG (librsvg2-bin's rsvg-convert) and takes Debian's
+# hardening flags from dpkg-buildflags (dpkg-dev).
+BUILD_PACKAGES+=(librsvg2-bin dpkg-dev)
 # Xvfb and xdotool run the end-to-end tests in a real X server with real input; libx11-dev
 # lets them close a window as a window manager would. util-linux's setpriv lets a test run by
 # root load a file as an unprivileged user, who may not read every file. The tests of the
 # installed tree and of the Debian package validate the desktop files (desktop-file-utils,
 # appstream), make the package (dpkg-dev has dpkg-shlibdeps) and tell a stripped executable
 # (file). tst_abuse closes a window as the window system does, through Qt's platform
-# interface (qt6-base-private-dev). The end-to-end tests also run the program under the
-# platform theme that Qt loads on a GNOME desktop (qt6-gtk-platformtheme), which brings GTK in.
+# interface (qt6-base-private-dev). tst_screenreader reads and drives the program as a screen
+# reader does, in a D-Bus session of its own (dbus) with the accessibility bus (at-spi2-core).
 TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream dpkg-dev file qt6-base-private-dev
-    qt6-gtk-platformtheme)
+    dbus at-spi2-core)
+# The package is checked against Debian's policy (lintian); the program runs on Wayland in a
+# headless Weston with Qt's Wayland plugin (weston, qt6-wayland).
+TEST_PACKAGES+=(lintian weston qt6-wayland)
+# The end-to-end tests also run the program under the platform theme that Qt loads on a GNOME
+# desktop (qt6-gtk-platformtheme), which brings GTK in.
+TEST_PACKAGES+=(qt6-gtk-platformtheme)
 # libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/memcheck

@@ -5,10 +5,16 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QHash>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <utility>
 
 QImage Pattern(QSize size, int seed)
 {
@@ -49,6 +55,107 @@ ProgramDirectory::ProgramDirectory(const QImage &first, const QImage &second)
         first.save(path() + QStringLiteral("/image1.bmp"), "BMP");
     if (!second.isNull())
         second.save(path() + QStringLiteral("/image2.bmp"), "BMP");
+}
+
+QList<TabStop> TabThrough(QWidget &window, int stops)
+{
+    QList<TabStop> reached;
+    for (int i = 0; i < stops; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        reached.append({QApplication::focusWidget()->objectName(), window.grab().toImage()});
+    }
+    return reached;
+}
+
+DarkScheme::DarkScheme()
+    : m_previous(QApplication::palette())
+{
+    QPalette darker;
+    const std::initializer_list<std::pair<QPalette::ColorRole, QRgb>> colours{
+        {QPalette::WindowText, 0xffffff}, {QPalette::Button, 0x424245}, {QPalette::Light, 0x979797},
+        {QPalette::Midlight, 0x5e5c5b}, {QPalette::Dark, 0x302f2e}, {QPalette::Mid, 0x4a4947},
+        {QPalette::Text, 0xffffff}, {QPalette::BrightText, 0xffffff}, {QPalette::ButtonText, 0xffffff},
+        {QPalette::Base, 0x3d3d3d}, {QPalette::Window, 0x222020}, {QPalette::Shadow, 0xe7e4e0},
+        {QPalette::Highlight, 0x12608a}, {QPalette::HighlightedText, 0xf9f9f9}, {QPalette::Link, 0x0986d3},
+        {QPalette::LinkVisited, 0xa70b06}, {QPalette::AlternateBase, 0x5c5b5a}, {QPalette::ToolTipBase, 0x3f3f36},
+        {QPalette::ToolTipText, 0xffffff},
+    };
+    for (const auto &[role, colour] : colours)
+        darker.setColor(role, QColor::fromRgb(colour));
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        darker.setColor(QPalette::Disabled, role, QColor::fromRgb(0x808080));
+    QApplication::setPalette(darker);
+}
+
+DarkScheme::~DarkScheme()
+{
+    QApplication::setPalette(m_previous);
+}
+
+namespace {
+
+// WCAG 2: each channel is taken from its sRGB value to light intensity, then weighted by how
+// bright the eye finds it.
+double RelativeLuminance(QRgb colour)
+{
+    const auto linear = [](int channel) {
+        const double value = channel / 255.0;
+        return value <= 0.04045 ? value / 12.92 : std::pow((value + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
+}
+
+} // namespace
+
+double ContrastRatio(QRgb a, QRgb b)
+{
+    const double lighter = std::max(RelativeLuminance(a), RelativeLuminance(b));
+    const double darker = std::min(RelativeLuminance(a), RelativeLuminance(b));
+    return (lighter + 0.05) / (darker + 0.05);
+}
+
+ShownText ReadShownText(const QImage &area)
+{
+    const QImage points = area.convertToFormat(QImage::Format_RGB32);
+    QHash<QRgb, int> counts;
+    for (int y = 0; y < points.height(); ++y) {
+        for (int x = 0; x < points.width(); ++x)
+            ++counts[points.pixel(x, y)];
+    }
+    ShownText shown{0, 0, 1};
+    int mostPoints = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (it.value() > mostPoints) {
+            mostPoints = it.value();
+            shown.background = it.key();
+        }
+    }
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+        if (const double contrast = ContrastRatio(it.key(), shown.background); contrast > shown.contrast) {
+            shown.contrast = contrast;
+            shown.text = it.key();
+        }
+    }
+    return shown;
+}
+
+QStringList ControlsReached(const QList<TabStop> &stops)
+{
+    QStringList controls;
+    for (const TabStop &stop : stops)
+        controls << stop.control;
+    return controls;
+}
+
+QString StopsThatLookAlike(const QList<TabStop> &stops)
+{
+    for (qsizetype i = 0; i < stops.size(); ++i) {
+        for (qsizetype j = i + 1; j < stops.size(); ++j) {
+            if (stops[i].screen == stops[j].screen)
+                return QStringLiteral("the stops on %1 and on %2 look the same").arg(stops[i].control, stops[j].control);
+        }
+    }
+    return QString();
 }
 
 void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check)

@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QImage>
+#include <QList>
+#include <QPalette>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -37,6 +40,51 @@ public:
 private:
     QTemporaryDir m_directory;
 };
+
+// The window as it looks at one of its Tab stops, and the control that has the focus there.
+struct TabStop
+{
+    QString control;
+    QImage screen;
+};
+
+// Presses Tab stops times from where the focus is in window, taking the window's picture at
+// each stop it reaches.
+QList<TabStop> TabThrough(QWidget &window, int stops);
+
+// The controls that the stops reached, in turn.
+QStringList ControlsReached(const QList<TabStop> &stops);
+
+// Empty when every stop looks different from every other; otherwise names two that look alike.
+QString StopsThatLookAlike(const QList<TabStop> &stops);
+
+// While it lives, the application has a dark colour scheme, the colours of qt6ct's "darker",
+// as on a desktop that uses one; windows made meanwhile take it.
+class DarkScheme
+{
+public:
+    DarkScheme();
+    ~DarkScheme();
+    DarkScheme(const DarkScheme &) = delete;
+    DarkScheme &operator=(const DarkScheme &) = delete;
+
+private:
+    QPalette m_previous;
+};
+
+// The contrast ratio of two colours as WCAG 2 defines it, from their relative luminance: from
+// 1 (the same) to 21 (black on white). Text reads well from 4.5 up.
+double ContrastRatio(QRgb a, QRgb b);
+
+// Text as a picture of it shows it: the colour of most of its points is the background, and
+// of the letters' points the one that stands out most from it is the text's colour.
+struct ShownText
+{
+    QRgb background;
+    QRgb text;
+    double contrast;
+};
+ShownText ReadShownText(const QImage &area);
 
 // Triggers opener, which opens a modal window, and runs check on that window from inside the
 // window's own event loop once it shows; check is to close it. Returns once it has closed,

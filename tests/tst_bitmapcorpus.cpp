@@ -24,6 +24,8 @@
 
 #include <unistd.h>
 
+#include "loadingsupport.h"
+
 namespace {
 
 constexpr quint32 Uncompressed = 0;
@@ -395,6 +397,19 @@ QList<RunLengthSample> RunLengthSamples()
     samples.append({"RLE4 indices past the colour table", Bitmap{.width = 6, .height = 2, .bitsPerPixel = 4,
                                                                  .compression = RunLength4, .palette = PaletteOf(3)},
                     RunLengthData(4, {6, 2}).run(6, 2, 3).endOfLine().literal({15, 1, 14, 0}).endOfPicture()});
+    // Commands that define every point: each row filled to its end and ended.
+    samples.append({"RLE8 every row filled by runs and lists, each row ended",
+                    Bitmap{.width = 6, .height = 3, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(5)},
+                    RunLengthData(8, {6, 3})
+                        .run(3, 1).literal({2, 3, 4}).endOfLine()
+                        .run(6, 2).endOfLine()
+                        .literal({4, 3, 2, 1, 0, 4}).endOfLine()});
+    samples.append({"RLE4 every row filled, the last ended by the picture's end",
+                    Bitmap{.width = 5, .height = 2, .bitsPerPixel = 4, .compression = RunLength4, .palette = PaletteOf(6)},
+                    RunLengthData(4, {5, 2}).run(5, 1, 2).endOfLine().literal({3, 4, 5}).run(2, 0).endOfPicture()});
+    samples.append({"RLE8 a row ended before its last point",
+                    Bitmap{.width = 4, .height = 2, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(3)},
+                    RunLengthData(8, {4, 2}).run(2, 1).endOfLine().run(4, 2).endOfPicture()});
     samples.append({"RLE8 1 x 1", Bitmap{.width = 1, .height = 1, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(3)},
                     RunLengthData(8, {1, 1}).run(1, 2).endOfPicture()});
     samples.append({"RLE8 with a negative height, top row first",
@@ -542,7 +557,6 @@ struct Refused
     QString reason;
 };
 
-const QString Damaged = QStringLiteral("the picture is damaged (cut short or inconsistent).");
 const QString NotAPicture = QStringLiteral("it is not a picture that this program can read (only the file's content counts, not its name).");
 
 QString TooLarge(qint64 width, qint64 height)
@@ -620,20 +634,6 @@ QList<Refused> RefusedSamples()
     }
     refused.append({"BM and a hundred bytes of 0x7f", QByteArray("BM").append(100, '\x7f'), Damaged});
     return refused;
-}
-
-QString WrittenTo(const QTemporaryDir &directory, const QByteArray &content, const QString &name = QStringLiteral("image1.bmp"))
-{
-    const QString path = directory.filePath(name);
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
-        return QString();
-    return path;
-}
-
-QString Failure(const QString &path, const QString &reason)
-{
-    return QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
 }
 
 QString Hex(QRgb colour)
@@ -1020,8 +1020,9 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded_data()
     QTest::addColumn<qint64>("boundBytes");  // how much more memory the load may take at its peak
 
     // A load that is refused for its size allocates nothing for its points. One that is
-    // taken takes at most three pictures of four bytes a point, as pictureloading.h says; the
-    // allowance on top covers the program's own small allocations and a sanitizer's shadow.
+    // taken takes one picture of four bytes a point when the file defines every point, and at
+    // most two when it does not, as pictureloading.h says; the allowance on top covers the
+    // program's own small allocations and a sanitizer's shadow.
     constexpr qint64 Allowance = 64 << 20;
     const QByteArray fewPoints(16, '\x33');
     QTest::newRow("100000 x 100000 in a tiny file") << Encoded({.width = 100000, .height = 100000, .pixels = fewPoints})
@@ -1035,7 +1036,11 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded_data()
     QTest::newRow("RLE8 claiming 10000 x 10000 with ten points defined")
         << Encoded({.width = 10000, .height = 10000, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(2),
                     .pixels = bomb.bytes()})
-        << QString() << "10000x10000" << qint64(10) << 3 * 4 * MaxPicturePixels + Allowance;
+        << QString() << "10000x10000" << qint64(10) << 2 * 4 * MaxPicturePixels + Allowance;
+    // A whole file is decoded once: a second picture would take another 36 MB.
+    const Sample whole = Patterned("", {.width = 3000, .height = 3000}, 1 << 24);
+    QTest::newRow("24 bits, 3000 x 3000, whole") << Encoded(whole.bitmap) << QString() << "3000x3000"
+                                                 << qint64(9'000'000) << 4 * 9'000'000 + Allowance / 4;
 }
 
 void tst_BitmapCorpus::largeClaimsKeepMemoryBounded()

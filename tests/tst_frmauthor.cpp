@@ -1,3 +1,5 @@
+#include <colours.h>
+#include <frame.h>
 #include <frmauthor.h>
 #include <main.h>
 #include <picturebox.h>
@@ -8,6 +10,7 @@
 #include <QGroupBox>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
@@ -63,9 +66,12 @@ private slots:
     void controlsSitWhereTheLayoutPutsThem();
     void controlsHaveTheirCaptionsAndSettings();
     void controlsStackAndTakeTheFocusInOrder();
+    void everyTabStopShowsTheFocus();
     void textsReadLineByLine();
     void pointerOverAFrameTurnsItsTextBlue_data();
     void pointerOverAFrameTurnsItsTextBlue();
+    void textsReadWellUnderADarkScheme_data();
+    void textsReadWellUnderADarkScheme();
     void enterClosesTheWindowWhereverTheFocusIs_data();
     void enterClosesTheWindowWhereverTheFocusIs();
     void opensModallyOverTheMainWindowAndAfreshEachTime();
@@ -177,6 +183,23 @@ void tst_FrmAuthor::controlsStackAndTakeTheFocusInOrder()
     QCOMPARE(focusOrder, QStringList({"Picture1", "Text2", "Text1", "cmdOk", "Picture1"}));
 }
 
+void tst_FrmAuthor::everyTabStopShowsTheFocus()
+{
+    // A text box shows the focus by its text cursor; steady, it shows in every picture.
+    const int flashTime = QApplication::cursorFlashTime();
+    QApplication::setCursorFlashTime(0);
+    const auto restoreFlashTime = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
+    frmAuthor about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+
+    const QList<TabStop> stops = TabThrough(about, 4);
+
+    QCOMPARE(ControlsReached(stops), QStringList({"Text2", "Text1", "cmdOk", "Picture1"}));
+    const QString alike = StopsThatLookAlike(stops);
+    QVERIFY2(alike.isEmpty(), qPrintable(alike));
+}
+
 void tst_FrmAuthor::textsReadLineByLine()
 {
     frmAuthor about;
@@ -224,6 +247,44 @@ void tst_FrmAuthor::pointerOverAFrameTurnsItsTextBlue()
 
     QCOMPARE(Find<TextBox>(about, "Text1")->textColour(), text1 == DefaultTextColour ? systemText : text1);
     QCOMPARE(Find<TextBox>(about, "Text2")->textColour(), text2 == DefaultTextColour ? systemText : text2);
+}
+
+void tst_FrmAuthor::textsReadWellUnderADarkScheme_data()
+{
+    QTest::addColumn<QString>("pointerOver"); // the frame that the pointer moved over last, if any
+
+    QTest::newRow("on opening") << QString();
+    QTest::newRow("credits in blue") << "Frame1";
+    QTest::newRow("contacts in blue") << "Frame2";
+}
+
+// The captions and the texts keep their own colours, and their backgrounds keep them readable.
+void tst_FrmAuthor::textsReadWellUnderADarkScheme()
+{
+    QFETCH(QString, pointerOver);
+    const DarkScheme dark;
+    frmAuthor about;
+    about.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&about));
+    if (!pointerOver.isEmpty())
+        QTest::mouseMove(about.windowHandle(), PointOver(about, pointerOver));
+
+    const QImage shown = about.grab().toImage();
+    const auto areaOf = [&](const QWidget *widget, const QRect &area) {
+        return shown.copy(QRect(widget->mapTo(&about, area.topLeft()), area.size()));
+    };
+    for (const char *name : {"Frame1", "Frame2"}) {
+        const auto *frame = Find<Frame>(about, name);
+        const ShownText caption = ReadShownText(areaOf(frame, QRect(0, 0, frame->width(), frame->findChild<TextBox *>()->y())));
+        QCOMPARE(QColor(caption.text), ColorFromColourWord(Blue));
+        QVERIFY2(caption.contrast >= 4.5, qPrintable(QStringLiteral("%1's caption: %2:1").arg(name).arg(caption.contrast)));
+    }
+    for (const char *name : {"Text1", "Text2"}) {
+        const auto *box = Find<TextBox>(about, name);
+        const ShownText text = ReadShownText(areaOf(box->viewport(), box->viewport()->rect()));
+        QCOMPARE(QColor(text.text), ColorFromColourWord(box->textColour()));
+        QVERIFY2(text.contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(name).arg(text.contrast)));
+    }
 }
 
 void tst_FrmAuthor::enterClosesTheWindowWhereverTheFocusIs_data()

@@ -3,6 +3,7 @@
 #include <picturebox.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -45,6 +46,10 @@ private slots:
     void controlsSitWhereTheLayoutPutsThem();
     void controlsHaveTheirCaptionsAndFaces();
     void controlsStackAndTakeTheFocusInOrder();
+    void everyTabStopShowsTheFocus();
+    void passStartedWithSpaceLeavesTheFocusOnCombine_data();
+    void passStartedWithSpaceLeavesTheFocusOnCombine();
+    void controlsReadWellUnderADarkScheme();
     void combineDrawsTheBlend_data();
     void combineDrawsTheBlend();
     void combineIsDisabledWhileThePassRuns();
@@ -133,6 +138,91 @@ void tst_Main::controlsStackAndTakeTheFocusInOrder()
         focusOrder << window.focusWidget()->objectName();
     }
     QCOMPARE(focusOrder, QStringList({"Picture1", "Picture2", "Command1", "Picture3", "Picture1"}));
+}
+
+void tst_Main::everyTabStopShowsTheFocus()
+{
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage before = window.grab().toImage();
+
+    const QList<TabStop> stops = TabThrough(window, 4);
+
+    QCOMPARE(ControlsReached(stops), QStringList({"Picture2", "Command1", "Picture3", "Picture1"}));
+    const QString alike = StopsThatLookAlike(stops);
+    QVERIFY2(alike.isEmpty(), qPrintable(alike));
+    // The focus frame lies beside a box, never over its points.
+    for (const char *name : {"Picture1", "Picture2", "Picture3"}) {
+        const QRect box = window.findChild<QWidget *>(QLatin1String(name))->geometry().translated(window.centralWidget()->pos());
+        for (const TabStop &stop : stops)
+            QVERIFY2(stop.screen.copy(box) == before.copy(box), qPrintable(QStringLiteral("%1 at the stop on %2").arg(name, stop.control)));
+    }
+}
+
+void tst_Main::passStartedWithSpaceLeavesTheFocusOnCombine_data()
+{
+    QTest::addColumn<bool>("tabDuringThePass");
+    QTest::addColumn<QString>("focusAfterThePass");
+
+    QTest::newRow("the focus back on Combine") << false << "Command1";
+    QTest::newRow("the focus where a Tab during the pass took it") << true << "Picture1";
+}
+
+void tst_Main::passStartedWithSpaceLeavesTheFocusOnCombine()
+{
+    QFETCH(bool, tabDuringThePass);
+    QFETCH(QString, focusAfterThePass);
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    QCOMPARE(TabThrough(window, 2).last().control, QStringLiteral("Command1"));
+    const QImage focusedCombine = combine->grab().toImage();
+
+    // From inside the pass: Qt has moved the focus off the disabled button, to the next stop.
+    QString focusDuringThePass;
+    QTimer::singleShot(0, combine, [&] {
+        focusDuringThePass = QApplication::focusWidget()->objectName();
+        if (tabDuringThePass)
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    });
+    QSignalSpy clicks(combine, &QPushButton::clicked);
+    QTest::keyClick(combine, Qt::Key_Space);
+
+    QCOMPARE(clicks.count(), 1);
+    QCOMPARE(focusDuringThePass, QStringLiteral("Picture3"));
+    QCOMPARE(QApplication::focusWidget()->objectName(), focusAfterThePass);
+    if (focusAfterThePass == QLatin1String("Command1"))
+        QCOMPARE(combine->grab().toImage(), focusedCombine); // and shows it as it did before the pass
+}
+
+void tst_Main::controlsReadWellUnderADarkScheme()
+{
+    const DarkScheme dark;
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage shown = window.grab().toImage();
+    QAction *about = window.findChild<QAction *>(QStringLiteral("mnuAuthor"));
+
+    const auto inWindow = [&](const char *name) {
+        return window.findChild<QWidget *>(QLatin1String(name))->geometry().translated(window.centralWidget()->pos());
+    };
+    const QList<std::pair<QString, QRect>> captions{
+        {"Label1", inWindow("Label1")},
+        {"Label2", inWindow("Label2")},
+        {"Command1", inWindow("Command1")},
+        {"mnuAuthor", window.menuBar()->actionGeometry(about).translated(window.menuBar()->pos())},
+    };
+    for (const auto &[name, area] : captions) {
+        const ShownText caption = ReadShownText(shown.copy(area));
+        QVERIFY2(caption.contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(name).arg(caption.contrast)));
+    }
 }
 
 void tst_Main::combineDrawsTheBlend_data()

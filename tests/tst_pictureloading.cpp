@@ -4,23 +4,24 @@
 #include <QtEndian>
 #include <QDir>
 #include <QFile>
+#include <QApplication>
+#include <QRegularExpression>
+#include <QImageReader>
+#include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cstdio>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "loadingsupport.h"
 #include "testsupport.h"
 
 namespace {
-
-QByteArray Encoded(const QImage &picture, const char *format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
-    return bytes;
-}
 
 // The header of an uncompressed 24-bit BMP of the given size, without any pixel data.
 QByteArray BmpHeader(qint32 width, qint32 height)
@@ -40,7 +41,176 @@ QByteArray BmpHeader(qint32 width, qint32 height)
     return header;
 }
 
+// 256 colours, none of them black, which stands for the points that a file does not define.
+QList<QRgb> NoiseColours()
+{
+    QList<QRgb> colours;
+    for (int i = 0; i < 256; ++i)
+        colours.append(qRgb(1 + (i * 53) % 255, (90 + i * 29) % 256, (160 + i * 71) % 256));
+    return colours;
+}
+
+// A picture of random points drawn from NoiseColours(), which no decoder can guess from
+// its neighbours, so that any point made up or copied from elsewhere shows.
+QImage Noise(QSize size)
+{
+    QImage picture(size, QImage::Format_Indexed8);
+    picture.setColorTable(NoiseColours());
+    QRandomGenerator generator(size.width() * 1000 + size.height());
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, generator.bounded(256));
+    }
+    return picture;
+}
+
+// A GIF file of a picture of colour indices, written here because Qt writes no GIF. Its
+// points are compressed not at all: the codes of 9 bits each stand for one point, with a
+// clear code often enough that the decoder's code table never grows past 9 bits.
+QByteArray GifOf(const QImage &indexed)
+{
+    constexpr int ClearCode = 256;
+    constexpr int EndCode = 257;
+    constexpr int PointsBetweenClears = 250;
+    const auto put16 = [](QByteArray &bytes, int value) { bytes.append(char(value & 0xFF)).append(char(value >> 8)); };
+
+    QByteArray file("GIF89a");
+    put16(file, indexed.width());
+    put16(file, indexed.height());
+    file.append(char(0xF7)).append('\0').append('\0'); // a colour table of 256, background 0
+    for (const QRgb colour : indexed.colorTable())
+        file.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
+    file.append(char(0x2C));
+    put16(file, 0);
+    put16(file, 0);
+    put16(file, indexed.width());
+    put16(file, indexed.height());
+    file.append('\0'); // no colour table of its own, not interlaced
+    file.append(char(8)); // codes start at 9 bits for 8-bit indices
+
+    QByteArray codes;
+    quint32 pending = 0;
+    int pendingBits = 0;
+    const auto put = [&](int code) {
+        pending |= quint32(code) << pendingBits;
+        for (pendingBits += 9; pendingBits >= 8; pendingBits -= 8) {
+            codes.append(char(pending & 0xFF));
+            pending >>= 8;
+        }
+    };
+    int points = 0;
+    for (int y = 0; y < indexed.height(); ++y) {
+        for (int x = 0; x < indexed.width(); ++x) {
+            if (points++ % PointsBetweenClears == 0)
+                put(ClearCode);
+            put(indexed.pixelIndex(x, y));
+        }
+    }
+    put(EndCode);
+    if (pendingBits > 0)
+        codes.append(char(pending));
+    for (qsizetype at = 0; at < codes.size(); at += 255) {
+        const QByteArray block = codes.mid(at, 255);
+        file.append(char(block.size())).append(block);
+    }
+    file.append('\0').append(char(0x3B)); // the end of the picture's data, and of the file
+    return file;
+}
+
+// The picture in a file of the format: Qt's own encoder, or for GIF the one above.
+QByteArray Encoded(const QImage &picture, const char *format)
+{
+    if (qstrcmp(format, "GIF") == 0)
+        return GifOf(picture);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+const QString NotARegularFile = QStringLiteral("it is not a regular file (but a device, a pipe or a socket).");
+
+QString NotEnoughMemory(int megabytes)
+{
+    return QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(megabytes);
+}
+
+// What a child process that loads a file writes, on standard error as the program does and
+// on standard output, and how it ends.
+struct ChildLoad
+{
+    bool ended = false;
+    int exitCode = -1;
+    QString standardError;
+    QString standardOutput;
+};
+
+// Loads path in a child process that runs this test program, with its address space allowed
+// to grow by no more than memoryMiB beyond what it holds then, unless that is 0.
+ChildLoad LoadInChild(const QString &path, int memoryMiB = 0)
+{
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    // Under AddressSanitizer, an allocation that the limit refuses returns null as it does
+    // without it, instead of ending the child.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":allocator_may_return_null=1"));
+    // Qt warns on standard error without a runtime directory of the user's own.
+    const QTemporaryDir runtimeDirectory;
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
+    child.setProcessEnvironment(environment);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--load-in-child"), path, QString::number(memoryMiB)});
+    // A bound on waiting, so that a child blocked on opening a pipe fails the test instead of
+    // stalling it.
+    ChildLoad load;
+    load.ended = child.waitForFinished(60'000) && child.exitStatus() == QProcess::NormalExit;
+    if (!load.ended)
+        child.kill();
+    child.waitForFinished();
+    load.exitCode = child.exitCode();
+    load.standardError = QString::fromLocal8Bit(child.readAllStandardError());
+    load.standardOutput = QString::fromLocal8Bit(child.readAllStandardOutput());
+    return load;
+}
+
+qint64 AddressSpaceBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
+        return -1;
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith("VmSize:"))
+            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The child: loads the file as the program does at start, the reason of a failure on
+// standard error, the size of a picture on standard output.
+int LoadAndSay(const QString &path, int memoryMiB)
+{
+    if (memoryMiB > 0) {
+        const rlim_t limit = rlim_t(AddressSpaceBytes() + (qint64(memoryMiB) << 20));
+        const rlimit addressSpace{limit, limit};
+        if (setrlimit(RLIMIT_AS, &addressSpace) != 0)
+            return 2;
+    }
+    const LoadedPicture loaded = LoadPicture(path);
+    if (loaded.picture.isNull()) {
+        std::fprintf(stderr, "%s\n", qPrintable(loaded.failure));
+        return 1;
+    }
+    std::printf("%dx%d\n", loaded.picture.width(), loaded.picture.height());
+    return 0;
+}
+
+enum class Entry { File, Pipe, LinkToZero, LinkToRandom };
+
 } // namespace
+
+Q_DECLARE_METATYPE(Entry)
 
 class tst_PictureLoading : public QObject
 {
@@ -52,6 +222,12 @@ private slots:
     void saysWhyAPictureCannotBeLoaded_data();
     void saysWhyAPictureCannotBeLoaded();
     void saysWhenAFileCannotBeRead();
+    void showsWholePicturesOfEveryFormat_data();
+    void showsWholePicturesOfEveryFormat();
+    void refusesInOneLineOfItsOwn_data();
+    void refusesInOneLineOfItsOwn();
+    void qtShowsJpegAndGifCutShortAsRead_data();
+    void qtShowsJpegAndGifCutShortAsRead();
 };
 
 void tst_PictureLoading::loadsByContentNotByName_data()
@@ -112,7 +288,7 @@ void tst_PictureLoading::saysWhyAPictureCannotBeLoaded()
     const LoadedPicture loaded = LoadPicture(path);
 
     QVERIFY(loaded.picture.isNull());
-    QCOMPARE(loaded.failure, QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason));
+    QCOMPARE(loaded.failure, Failure(path, reason));
 }
 
 void tst_PictureLoading::saysWhenAFileCannotBeRead()
@@ -130,5 +306,132 @@ void tst_PictureLoading::saysWhenAFileCannotBeRead()
     QCOMPARE(unreadable.failure, QStringLiteral("Cannot load the picture %1: the file cannot be read (permission denied).").arg(path));
 }
 
-QTEST_MAIN(tst_PictureLoading)
+void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QImage>("expected");
+
+    const QImage noise = Noise({64, 48});
+    QTest::newRow("BMP") << Encoded(noise, "BMP") << noise;
+    QTest::newRow("PNG") << Encoded(noise, "PNG") << noise;
+    QTest::newRow("GIF") << Encoded(noise, "GIF") << noise;
+    // JPEG changes the points it stores; what Qt decodes of a whole file is what shows.
+    const QByteArray jpeg = Encoded(noise, "JPEG");
+    QTest::newRow("JPEG") << jpeg << QImage::fromData(jpeg);
+}
+
+void tst_PictureLoading::showsWholePicturesOfEveryFormat()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QImage, expected);
+    QTemporaryDir directory;
+    const QString path = WrittenTo(directory, content);
+
+    const LoadedPicture loaded = LoadPicture(path);
+
+    QCOMPARE(loaded.failure, QString());
+    QCOMPARE(loaded.picture.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    // A picture that loads makes no decoder say anything.
+    const ChildLoad child = LoadInChild(path);
+    QVERIFY(child.ended);
+    QCOMPARE(child.standardError, QString());
+    QCOMPARE(child.standardOutput, QStringLiteral("64x48\n"));
+}
+
+void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
+{
+    QTest::addColumn<Entry>("entry");
+    QTest::addColumn<QByteArray>("content"); // of a file
+    QTest::addColumn<int>("memoryMiB");      // the most the loader may take; 0 for no limit
+    QTest::addColumn<QString>("reason");
+
+    // Cut inside the points and just before their end: Qt's JPEG decoder shows the points
+    // that the file lacks grey, its GIF decoder leaves them as it found them, and libpng says
+    // "Read Error" on standard error.
+    const QImage noise = Noise({64, 48});
+    for (const QByteArray format : {"JPEG", "PNG", "GIF"}) {
+        const QByteArray whole = Encoded(noise, format.constData());
+        QTest::addRow("%s cut to two thirds", format.constData())
+            << Entry::File << whole.left(whole.size() * 2 / 3) << 0 << Damaged;
+        QTest::addRow("%s without its last 8 bytes", format.constData()) << Entry::File << whole.chopped(8) << 0 << Damaged;
+    }
+
+    // Each of these blocks an opening, or reads on without end.
+    QTest::newRow("a pipe") << Entry::Pipe << QByteArray() << 0 << NotARegularFile;
+    QTest::newRow("a link to /dev/zero") << Entry::LinkToZero << QByteArray() << 0 << NotARegularFile;
+    QTest::newRow("a link to /dev/urandom") << Entry::LinkToRandom << QByteArray() << 0 << NotARegularFile;
+
+    // 2000 x 2000 points take 16 MB as 32 bits each: once for a file that holds every point,
+    // twice for one that does not, to find the points it lacks.
+    const QByteArray bitmap = Encoded(Pattern({2000, 2000}), "BMP");
+    QTest::newRow("a whole BMP in too little memory") << Entry::File << bitmap << 8 << NotEnoughMemory(16);
+    QTest::newRow("a BMP cut short in too little memory") << Entry::File << bitmap.left(bitmap.size() / 2) << 8
+                                                          << NotEnoughMemory(32);
+}
+
+void tst_PictureLoading::refusesInOneLineOfItsOwn()
+{
+    QFETCH(Entry, entry);
+    QFETCH(QByteArray, content);
+    QFETCH(int, memoryMiB);
+    QFETCH(QString, reason);
+    QTemporaryDir directory;
+    const QString path = directory.filePath(QStringLiteral("image1.bmp"));
+    if (entry == Entry::File)
+        QCOMPARE(WrittenTo(directory, content), path);
+    else if (entry == Entry::Pipe)
+        QCOMPARE(::mkfifo(qPrintable(path), 0600), 0);
+    else
+        QVERIFY(QFile::link(entry == Entry::LinkToZero ? QStringLiteral("/dev/zero") : QStringLiteral("/dev/urandom"), path));
+
+    const ChildLoad child = LoadInChild(path, memoryMiB);
+
+    QVERIFY2(child.ended, "the load did not end");
+    QCOMPARE(child.exitCode, 1);
+    QCOMPARE(child.standardError, Failure(path, reason) + QLatin1Char('\n'));
+}
+
+void tst_PictureLoading::qtShowsJpegAndGifCutShortAsRead_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<QByteArray>("warning"); // what the decoder says, if anything
+
+    QTest::newRow("JPEG") << QByteArray("JPEG") << QByteArray("Corrupt JPEG data: premature end of data segment");
+    QTest::newRow("GIF") << QByteArray("GIF") << QByteArray();
+}
+
+void tst_PictureLoading::qtShowsJpegAndGifCutShortAsRead()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(QByteArray, warning);
+    const QImage noise = Noise({64, 48});
+    const QByteArray whole = Encoded(noise, format.constData());
+    QByteArray cut = whole.left(whole.size() * 2 / 3);
+    QBuffer buffer(&cut);
+    QImageReader reader(&buffer);
+    if (!warning.isEmpty())
+        QTest::ignoreMessage(QtWarningMsg, warning.constData());
+
+    // The loader refuses these files itself only because Qt reports them as read, with the
+    // points that they lack made up (JPEG) or left as the decoder found them (GIF); were Qt
+    // to refuse them, the loader's own checks would no longer be needed.
+    const QImage shown = reader.read();
+    QCOMPARE(shown.size(), noise.size());
+    const QImage expected = QImage::fromData(whole).convertToFormat(QImage::Format_RGB32);
+    const QImage bottomRow = shown.convertToFormat(QImage::Format_RGB32).copy(0, noise.height() - 1, noise.width(), 1);
+    QVERIFY(bottomRow != expected.copy(0, noise.height() - 1, noise.width(), 1));
+}
+
+int main(int argc, char *argv[])
+{
+    // The child loads as the program does, with a GUI application running.
+    if (argc == 4 && qstrcmp(argv[1], "--load-in-child") == 0) {
+        QGuiApplication app(argc, argv);
+        return LoadAndSay(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
+    QApplication app(argc, argv);
+    tst_PictureLoading test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_pictureloading.moc"

@@ -5,10 +5,12 @@
 #include <controlnames.h>
 #include <fonts.h>
 #include <frame.h>
+#include <panel.h>
 #include <textbox.h>
 #include <twips.h>
 
 #include <QPushButton>
+#include <QStyle>
 
 namespace Layout {
 // In twips: left, top, width, height inside each control's container.
@@ -66,7 +68,7 @@ frmAuthor::frmAuthor(QWidget *parent)
 {
     setFont(SansSerifFont(8.25));
 
-    Picture1 = new QFrame(this);
+    Picture1 = new Panel(this);
     // Created from back to front inside the panel: the disabled button is its background.
     Command1 = new QPushButton(Picture1);
     Frame1 = new Frame(QStringLiteral("About the author"), Picture1);
@@ -76,6 +78,8 @@ frmAuthor::frmAuthor(QWidget *parent)
     cmdOk = new QPushButton(QStringLiteral("Bye "), Picture1);
     NameControls({{Picture1, "Picture1"}, {Command1, "Command1"}, {Frame1, "Frame1"}, {Text1, "Text1"},
                   {Frame2, "Frame2"}, {Text2, "Text2"}, {cmdOk, "cmdOk"}});
+    // What screen readers call the panel; the text boxes take their frames' captions.
+    Picture1->setAccessibleName(QStringLiteral("Credits and contacts"));
 
     connect(Frame1, &Frame::mouseMoved, this, &frmAuthor::onFrame1MouseMoved);
     connect(Frame2, &Frame::mouseMoved, this, &frmAuthor::onFrame2MouseMoved);
@@ -83,10 +87,15 @@ frmAuthor::frmAuthor(QWidget *parent)
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 
     Picture1->setGeometry(PixelsFromTwips(Layout::Picture1));
-    Picture1->setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
-    Picture1->setFocusPolicy(Qt::StrongFocus);
+    // The captions and the texts are in fixed colours, blue and black, which read only on a
+    // light background: so the panel, on which they all stand, keeps the style's standard light
+    // colours whatever the desktop's colour scheme. Under the standard scheme nothing changes.
+    Picture1->setPalette(style()->standardPalette());
     Command1->setGeometry(PixelsFromTwips(Layout::Command1));
+    // Disabled, it is never a Tab stop; with no focus policy, screen readers are not told that
+    // it could take the focus either.
     Command1->setEnabled(false);
+    Command1->setFocusPolicy(Qt::NoFocus);
     for (auto [frame, place, text, textPlace] : {std::tuple(Frame1, Layout::Frame1, Text1, Layout::Text1),
                                                  std::tuple(Frame2, Layout::Frame2, Text2, Layout::Text2)}) {
         frame->setGeometry(PixelsFromTwips(place));

@@ -3,7 +3,7 @@
 #include <QDialog>
 
 class Frame;
-class QFrame;
+class Panel;
 class QPushButton;
 class TextBox;
 
@@ -21,7 +21,7 @@ private:
     void onFrame1MouseMoved();
     void onFrame2MouseMoved();
 
-    QFrame *Picture1 = nullptr;
+    Panel *Picture1 = nullptr;
     QPushButton *Command1 = nullptr;
     Frame *Frame1 = nullptr;
     TextBox *Text1 = nullptr;

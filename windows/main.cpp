@@ -3,6 +3,7 @@
 #include "frmauthor.h"
 
 #include <blendpictures.h>
+#include <clientarea.h>
 #include <commandbutton.h>
 #include <controlnames.h>
 #include <events.h>
@@ -31,7 +32,7 @@ constexpr TwipsRect Command1{2160, 1140, 1260, 435};
 Main::Main(QWidget *parent)
     : QMainWindow(parent)
 {
-    auto *clientArea = new QWidget(this);
+    auto *clientArea = new ClientArea(this);
     // Created from back to front, since a later sibling lies in front of an earlier one: the
     // labels beneath everything, then Picture1, Picture2, Command1 and Picture3 in front.
     // A source box that grows with a large picture thus slides beneath its neighbours.
@@ -45,6 +46,10 @@ Main::Main(QWidget *parent)
     mnuAuthor = menuBar()->addAction(QStringLiteral("About The Author"));
     NameControls({{Label1, "Label1"}, {Label2, "Label2"}, {Picture1, "Picture1"}, {Picture2, "Picture2"},
                   {Command1, "Command1"}, {Picture3, "Picture3"}, {mnuAuthor, "mnuAuthor"}});
+    // What screen readers call the boxes; the others say what they are by their captions.
+    Picture1->setAccessibleName(QStringLiteral("First picture"));
+    Picture2->setAccessibleName(QStringLiteral("Second picture"));
+    Picture3->setAccessibleName(QStringLiteral("Result"));
 
     connect(Command1, &QPushButton::clicked, this, &Main::onCommand1Clicked);
     connect(mnuAuthor, &QAction::triggered, this, &Main::onMnuAuthorTriggered);

@@ -202,6 +202,15 @@ QString RunningProgram::standardError()
 
 MainWindowOnScreen::MainWindowOnScreen(XWindows::WindowId window, int ratio, const QString &diagnosisDirectory)
     : m_window(window)
+    , m_grabScreen(&GrabScreen)
+    , m_ratio(ratio)
+    , m_diagnosisDirectory(diagnosisDirectory)
+{
+}
+
+MainWindowOnScreen::MainWindowOnScreen(std::function<QImage()> grabScreen, int ratio,
+                                       const QString &diagnosisDirectory)
+    : m_grabScreen(std::move(grabScreen))
     , m_ratio(ratio)
     , m_diagnosisDirectory(diagnosisDirectory)
 {
@@ -214,7 +223,7 @@ QString MainWindowOnScreen::waitForClientArea(const QImage &first)
     std::optional<QPoint> picture1;
     const bool found = QTest::qWaitFor(
         [&] {
-            m_lastScreen = GrabScreen();
+            m_lastScreen = m_grabScreen();
             picture1 = FindOnScreen(m_lastScreen, shown);
             return picture1.has_value();
         },
@@ -232,7 +241,9 @@ QString MainWindowOnScreen::waitForClientArea(const QImage &first)
 
 QString MainWindowOnScreen::describeWhereGeometryPutsPicture1(const QImage &wanted) const
 {
-    const std::optional<QRect> frame = XWindows::Geometry(m_window);
+    if (!m_window)
+        return QStringLiteral("the window system does not tell where the window lies");
+    const std::optional<QRect> frame = XWindows::Geometry(*m_window);
     if (!frame)
         return QStringLiteral("the window has gone");
     const QPoint clientArea(frame->left(),
@@ -262,9 +273,11 @@ QString MainWindowOnScreen::boxFault(QPoint clientArea, const QString &name, QPo
 
 QString MainWindowOnScreen::checkFrame() const
 {
-    const std::optional<QRect> frame = XWindows::Geometry(m_window);
+    if (!m_window)
+        return QStringLiteral("the window system does not tell where the window lies");
+    const std::optional<QRect> frame = XWindows::Geometry(*m_window);
     if (!frame)
-        return QStringLiteral("cannot read the geometry of window %1").arg(m_window);
+        return QStringLiteral("cannot read the geometry of window %1").arg(*m_window);
     const QRect clientArea(m_clientArea, MainWindowLayout::ClientArea * m_ratio);
     if (frame->left() != clientArea.left() || frame->right() != clientArea.right()
         || frame->bottom() != clientArea.bottom() || frame->top() >= clientArea.top()) {
@@ -298,7 +311,7 @@ QString MainWindowOnScreen::waitForBoxes(const QImage &first, const QImage &seco
     QString fault;
     const bool shown = QTest::qWaitFor(
         [&] {
-            m_lastScreen = GrabScreen();
+            m_lastScreen = m_grabScreen();
             for (const auto &box : boxes) {
                 fault = boxFault(m_clientArea, box.name, box.place, box.wanted);
                 if (!fault.isEmpty())

@@ -81,13 +81,18 @@ public:
     // A screen that explains a failure is saved in diagnosisDirectory.
     MainWindowOnScreen(XWindows::WindowId window, int ratio,
                        const QString &diagnosisDirectory = QDir::tempPath());
+    // The main window on a screen that grabScreen reads, where the window system tells no client
+    // where a window lies (Wayland); grabScreen gives a null picture when it cannot read it.
+    explicit MainWindowOnScreen(std::function<QImage()> grabScreen, int ratio = 1,
+                                const QString &diagnosisDirectory = QDir::tempPath());
 
     // Waits until the first picture shows on the screen, in Picture1 at the ratio, and takes the
     // client area to lie around it; returns what went wrong, or an empty string.
     QString waitForClientArea(const QImage &first);
 
     // The window's outer rectangle must be the client area with the menu bar above it, all in
-    // device pixels; returns what differs, or an empty string.
+    // device pixels; returns what differs, or an empty string. Only where the window is known
+    // by its X window.
     QString checkFrame() const;
 
     // Waits until the boxes show the two sources (as much as shows of a source larger than a
@@ -111,7 +116,8 @@ private:
     // Saves the screen last looked at and tells where, to explain a failure.
     QString keepLastScreen() const;
 
-    XWindows::WindowId m_window;
+    std::optional<XWindows::WindowId> m_window;
+    std::function<QImage()> m_grabScreen;
     int m_ratio;
     QString m_diagnosisDirectory;
     QPoint m_clientArea; // its top left on the screen, in device pixels

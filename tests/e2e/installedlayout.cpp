@@ -6,6 +6,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QTest>
 #include <QXmlStreamReader>
 
@@ -23,6 +24,9 @@ const QString LinkPath = QStringLiteral("usr/bin/orvane");
 const QString EntryPath = QStringLiteral("usr/share/applications/org.orvane.Orvane.desktop");
 const QString IconDirectory = QStringLiteral("usr/share/icons/hicolor/scalable/apps");
 const QString MetainfoPath = QStringLiteral("usr/share/metainfo/org.orvane.Orvane.metainfo.xml");
+const QString DocumentDirectory = QStringLiteral("usr/share/doc/orvane");
+// The sizes at which the build renders the icon.
+constexpr int IconSizes[] = {16, 24, 32, 48, 64, 128, 256};
 
 // The validators look at local files only.
 constexpr int ValidatorTimeoutMs = 60'000;
@@ -93,16 +97,33 @@ QString ScalableIconFault(const QFileInfo &file)
     return QString();
 }
 
-// The value of key in the [Desktop Entry] group of the entry's text.
-QString EntryValue(const QString &entry, const QString &key)
+// The theme's directories are <size>/apps, such as 48x48/apps.
+QString RenderedIconFault(const QFileInfo &file)
 {
-    bool inMainGroup = false;
-    for (const QString &line : entry.split(QLatin1Char('\n'))) {
-        if (line.startsWith(QLatin1Char('[')))
-            inMainGroup = line.trimmed() == QLatin1String("[Desktop Entry]");
-        else if (inMainGroup && line.section(QLatin1Char('='), 0, 0).trimmed() == key)
-            return line.section(QLatin1Char('='), 1).trimmed();
-    }
+    const QString sizeDirectory = QFileInfo(file.path()).path().section(QLatin1Char('/'), -1);
+    const QImage icon(file.filePath(), "PNG");
+    if (icon.isNull())
+        return QStringLiteral("%1 is not a PNG picture").arg(file.filePath());
+    const QString size = QStringLiteral("%1x%2").arg(icon.width()).arg(icon.height());
+    return size == sizeDirectory ? QString() : QStringLiteral("%1 measures %2").arg(file.filePath(), size);
+}
+
+// RFC 1952: the magic bytes, the method, the flags (bit 3 says a file name follows), four
+// bytes of modification time, and the extra flags, 2 for the highest level.
+QString CompressedFault(const QFileInfo &file)
+{
+    QFile compressed(file.filePath());
+    if (!compressed.open(QIODevice::ReadOnly))
+        return QStringLiteral("cannot read %1").arg(file.filePath());
+    const QByteArray header = compressed.read(10);
+    if (header.size() < 10 || header.at(0) != '\x1f' || header.at(1) != '\x8b' || header.at(2) != 8)
+        return QStringLiteral("%1 is not compressed by gzip").arg(file.filePath());
+    if (header.at(3) & 0x08)
+        return QStringLiteral("%1 holds the name of the file that it was made from").arg(file.filePath());
+    if (header.mid(4, 4) != QByteArray(4, '\0'))
+        return QStringLiteral("%1 holds the time at which it was made").arg(file.filePath());
+    if (header.at(8) != 2)
+        return QStringLiteral("%1 is not compressed at the highest level").arg(file.filePath());
     return QString();
 }
 
@@ -111,11 +132,11 @@ QString EntryValue(const QString &entry, const QString &key)
 QString EntryNamesItsFilesFault(const QString &root)
 {
     const QString entry = ReadAll(Under(root, EntryPath));
-    const QString command = EntryValue(entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
+    const QString command = DesktopEntryValue(entry, QStringLiteral("Exec")).section(QLatin1Char(' '), 0, 0);
     const QString started = QFileInfo(Under(root, QStringLiteral("usr/bin/") + command)).canonicalFilePath();
     if (command.isEmpty() || started != QFileInfo(Under(root, ProgramPath)).canonicalFilePath())
         return QStringLiteral("the entry's command \"%1\" does not start the installed program").arg(command);
-    const QString icon = EntryValue(entry, QStringLiteral("Icon"));
+    const QString icon = DesktopEntryValue(entry, QStringLiteral("Icon"));
     if (icon.isEmpty()
         || !QFileInfo(Under(root, IconDirectory + QLatin1Char('/') + icon + QStringLiteral(".svg"))).isFile())
         return QStringLiteral("the entry's icon \"%1\" is not in %2").arg(icon, IconDirectory);
@@ -126,15 +147,25 @@ QString EntryNamesItsFilesFault(const QString &root)
 
 const QList<InstalledFile> &InstalledFiles()
 {
-    static const QList<InstalledFile> files{
-        {ProgramPath, InstalledKind::Program},
-        {QStringLiteral("usr/lib/orvane/image1.bmp"), InstalledKind::SamplePicture},
-        {QStringLiteral("usr/lib/orvane/image2.bmp"), InstalledKind::SamplePicture},
-        {LinkPath, InstalledKind::ProgramLink},
-        {EntryPath, InstalledKind::DesktopFile},
-        {IconDirectory + QStringLiteral("/org.orvane.Orvane.svg"), InstalledKind::ScalableIcon},
-        {MetainfoPath, InstalledKind::DesktopFile},
-    };
+    static const QList<InstalledFile> files = [] {
+        QList<InstalledFile> files{
+            {ProgramPath, InstalledKind::Program},
+            {QStringLiteral("usr/lib/orvane/image1.bmp"), InstalledKind::SamplePicture},
+            {QStringLiteral("usr/lib/orvane/image2.bmp"), InstalledKind::SamplePicture},
+            {LinkPath, InstalledKind::ProgramLink},
+            {EntryPath, InstalledKind::DesktopFile},
+            {IconDirectory + QStringLiteral("/org.orvane.Orvane.svg"), InstalledKind::ScalableIcon},
+            {MetainfoPath, InstalledKind::DesktopFile},
+            {QStringLiteral("usr/share/man/man1/orvane.1.gz"), InstalledKind::Compressed},
+            {DocumentDirectory + QStringLiteral("/changelog.gz"), InstalledKind::Compressed},
+            {DocumentDirectory + QStringLiteral("/copyright"), InstalledKind::Document},
+        };
+        for (const int size : IconSizes) {
+            files.append({QStringLiteral("usr/share/icons/hicolor/%1x%1/apps/org.orvane.Orvane.png").arg(size),
+                          InstalledKind::RenderedIcon});
+        }
+        return files;
+    }();
     return files;
 }
 
@@ -160,7 +191,12 @@ QString InstalledFileFault(const QString &root, const QString &path, InstalledKi
         return ProgramLinkFault(root, file);
     case InstalledKind::ScalableIcon:
         return ScalableIconFault(file);
+    case InstalledKind::RenderedIcon:
+        return RenderedIconFault(file);
+    case InstalledKind::Compressed:
+        return CompressedFault(file);
     case InstalledKind::DesktopFile:
+    case InstalledKind::Document:
         return file.isFile() && file.size() > 0
             ? QString()
             : QStringLiteral("%1 is not a file with content").arg(file.filePath());
@@ -184,6 +220,18 @@ QStringList UnexpectedFiles(const QString &root)
     return unexpected;
 }
 
+QString DesktopEntryValue(const QString &entry, const QString &key)
+{
+    bool inMainGroup = false;
+    for (const QString &line : entry.split(QLatin1Char('\n'))) {
+        if (line.startsWith(QLatin1Char('[')))
+            inMainGroup = line.trimmed() == QLatin1String("[Desktop Entry]");
+        else if (inMainGroup && line.section(QLatin1Char('='), 0, 0).trimmed() == key)
+            return line.section(QLatin1Char('='), 1).trimmed();
+    }
+    return QString();
+}
+
 void AddDesktopCheckRows()
 {
     QTest::addColumn<DesktopCheck>("check");
@@ -201,12 +249,13 @@ QString DesktopCheckFault(const QString &root, DesktopCheck check)
             .failure;
     case DesktopCheck::Metainfo:
         return RunCommand(QStringLiteral("appstreamcli"),
-                          {QStringLiteral("validate"), QStringLiteral("--no-net"), Under(root, MetainfoPath)},
+                          {QStringLiteral("validate"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"),
+                           Under(root, MetainfoPath)},
                           ValidatorTimeoutMs)
             .failure;
     case DesktopCheck::MetainfoInTree:
         return RunCommand(QStringLiteral("appstreamcli"),
-                          {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), root},
+                          {QStringLiteral("validate-tree"), QStringLiteral("--pedantic"), QStringLiteral("--no-net"), root},
                           ValidatorTimeoutMs)
             .failure;
     case DesktopCheck::EntryNamesItsFiles:

@@ -14,7 +14,10 @@ enum class InstalledKind {
     SamplePicture, // a picture made by the build, installed beside the executable byte for byte
     ProgramLink,   // the name in the PATH: a relative symbolic link that resolves to the program
     ScalableIcon,  // an SVG picture
+    RenderedIcon,  // a PNG picture of the size that its directory names, such as 48x48
+    Compressed,    // compressed by gzip as Debian policy asks: at the highest level, with no name or time
     DesktopFile,   // another file that desktops read
+    Document,      // a text for people to read
 };
 Q_DECLARE_METATYPE(InstalledKind)
 
@@ -34,6 +37,9 @@ QString InstalledFileFault(const QString &root, const QString &path, InstalledKi
 
 // The files and links under root that belong to no installed file.
 QStringList UnexpectedFiles(const QString &root);
+
+// The value of key in the [Desktop Entry] group of a desktop entry's text; empty when it has none.
+QString DesktopEntryValue(const QString &entry, const QString &key);
 
 // What desktops check of the files that they read.
 enum class DesktopCheck {

@@ -35,6 +35,8 @@ namespace {
 // machine; apt-get may wait for another dpkg to finish.
 constexpr int PackTimeoutMs = 180'000;
 constexpr int ToolTimeoutMs = 30'000;
+// lintian unpacks the package and runs a hundred checks on it.
+constexpr int LintianTimeoutMs = 300'000;
 constexpr int AptLockTimeoutSeconds = 120;
 constexpr int AptTimeoutMs = 240'000;
 constexpr int LockTimeoutMs = 120'000;
@@ -212,6 +214,7 @@ private slots:
     void controlNamesItsRelations_data();
     void controlNamesItsRelations();
     void executableIsStripped();
+    void passesLintian();
 
     void installsRunsAndRemovesOnCi();
 
@@ -340,6 +343,8 @@ void tst_Package::controlNamesItsRelations_data()
     QTest::newRow("Depends qt6-qpa-plugins") << QStringLiteral("Depends") << QStringLiteral("qt6-qpa-plugins");
     QTest::newRow("Recommends fonts-liberation")
         << QStringLiteral("Recommends") << QStringLiteral("fonts-liberation");
+    // Qt's Wayland platform plugin; without it Qt on a Wayland desktop takes XWayland, if any.
+    QTest::newRow("Recommends qt6-wayland") << QStringLiteral("Recommends") << QStringLiteral("qt6-wayland");
 }
 
 void tst_Package::controlNamesItsRelations()
@@ -361,6 +366,27 @@ void tst_Package::executableIsStripped()
     const QString description = QString::fromLocal8Bit(describe.standardOutput).trimmed();
     QVERIFY2(description.startsWith(QLatin1String("ELF ")) && description.endsWith(QLatin1String(", stripped")),
              qPrintable(description));
+}
+
+// Debian's checks of a package against its policy, the pedantic ones included. Of those, the
+// program's two pictures lie in /usr/lib on purpose: the program looks for them beside itself.
+void tst_Package::passesLintian()
+{
+    const CommandRun lintian = RunCommand(
+        QStringLiteral("lintian"),
+        {QStringLiteral("--pedantic"), QStringLiteral("--display-info"), QStringLiteral("--no-tag-display-limit"),
+         m_package},
+        LintianTimeoutMs);
+    QVERIFY2(lintian.failure.isEmpty(), qPrintable(lintian.failure));
+    // One tag a line: "<severity letter>: <package>: <tag> [<where>]".
+    QStringList tags;
+    for (const QString &line : QString::fromUtf8(lintian.standardOutput).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+        const bool picturesBesideTheProgram
+            = line.startsWith(QLatin1String("P: orvane: image-file-in-usr-lib [usr/lib/orvane/image"));
+        if (!picturesBesideTheProgram)
+            tags << line;
+    }
+    QVERIFY2(tags.isEmpty(), qPrintable(QStringLiteral("lintian reports:\n") + tags.join(QLatin1Char('\n'))));
 }
 
 QString tst_Package::foreignInstallation()

@@ -4,7 +4,9 @@
 
 // Xlib's headers define macros such as None, Bool and Status that clash with Qt's names, so
 // they come after every Qt header and stay out of the other sources.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace XWindows {
 
@@ -116,6 +118,65 @@ QString SendDeleteWindow(WindowId window)
     if (trap.errorCode() != Success)
         return QStringLiteral("the X server refused the close message (error code %1)").arg(trap.errorCode());
     return QString();
+}
+
+std::optional<WindowClass> Class(WindowId window)
+{
+    const DisplayConnection display = OpenDisplay();
+    if (!display)
+        return std::nullopt;
+    const ErrorTrap trap;
+    XClassHint hint{};
+    if (XGetClassHint(display.get(), window, &hint) == 0)
+        return std::nullopt;
+    WindowClass windowClass{QString::fromLocal8Bit(hint.res_name), QString::fromLocal8Bit(hint.res_class)};
+    XFree(hint.res_name);
+    XFree(hint.res_class);
+    return windowClass;
+}
+
+QList<QImage> Icons(WindowId window)
+{
+    const DisplayConnection display = OpenDisplay();
+    if (!display)
+        return {};
+    const ErrorTrap trap;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    // The whole property at once: the length asked for, in 32-bit units, is more than any
+    // property holds.
+    if (XGetWindowProperty(display.get(), window, XInternAtom(display.get(), "_NET_WM_ICON", False), 0, LONG_MAX / 4,
+                           False, XA_CARDINAL, &type, &format, &count, &left, &data)
+            != Success
+        || !data)
+        return {};
+    const std::unique_ptr<unsigned char, int (*)(void *)> owned(data, &XFree);
+    if (type != XA_CARDINAL || format != 32)
+        return {};
+    // Width, height, then width x height points of 0xAARRGGBB, for each picture in turn. Xlib
+    // hands 32-bit items to the client as longs.
+    const auto *items = reinterpret_cast<const unsigned long *>(data);
+    QList<QImage> icons;
+    unsigned long at = 0;
+    while (at + 2 <= count) {
+        const unsigned long width = items[at];
+        const unsigned long height = items[at + 1];
+        at += 2;
+        // A size that the rest of the property cannot hold ends the list; divided, so that the
+        // product of a bogus size cannot overflow.
+        if (width == 0 || height == 0 || height > (count - at) / width)
+            break;
+        QImage icon(int(width), int(height), QImage::Format_ARGB32);
+        for (int y = 0; y < icon.height(); ++y) {
+            for (int x = 0; x < icon.width(); ++x)
+                icon.setPixel(x, y, QRgb(items[at++]));
+        }
+        icons.append(icon);
+    }
+    return icons;
 }
 
 } // namespace XWindows

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+#include <QList>
 #include <QRect>
 #include <QString>
 
@@ -22,5 +24,19 @@ bool TakesDeleteWindow(WindowId window);
 // on its frame: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Returns what went
 // wrong, or an empty string once the server has accepted the message.
 QString SendDeleteWindow(WindowId window);
+
+// What task bars and docks match the window to a desktop entry by.
+struct WindowClass
+{
+    QString instance; // the program's own name, by default the executable's
+    QString name;     // the application's, as a desktop entry's StartupWMClass names it
+};
+
+// The window's WM_CLASS, or nothing when it has none.
+std::optional<WindowClass> Class(WindowId window);
+
+// The pictures of the window's icon that it offers in _NET_WM_ICON, each at its own size, with
+// their transparency; empty when it offers none.
+QList<QImage> Icons(WindowId window);
 
 } // namespace XWindows

@@ -1,0 +1,47 @@
+#include "clientarea.h"
+
+#include "picturebox.h"
+
+#include <QApplication>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+namespace {
+
+// The room between a picture box and the focus frame around it.
+constexpr QMargins FocusFrameMargins(2, 2, 2, 2);
+
+QRect FocusFrameAround(const QWidget *box)
+{
+    return box->geometry().marginsAdded(FocusFrameMargins);
+}
+
+} // namespace
+
+ClientArea::ClientArea(QWidget *parent)
+    : QWidget(parent)
+{
+    connect(qApp, &QApplication::focusChanged, this, &ClientArea::onFocusChanged);
+}
+
+void ClientArea::onFocusChanged(QWidget *old, QWidget *now)
+{
+    for (const QWidget *control : {old, now}) {
+        if (qobject_cast<const PictureBox *>(control) && control->parentWidget() == this)
+            update(FocusFrameAround(control));
+    }
+}
+
+void ClientArea::paintEvent(QPaintEvent *)
+{
+    const auto *box = qobject_cast<const PictureBox *>(QApplication::focusWidget());
+    if (!box || box->parentWidget() != this)
+        return;
+    QStyleOptionFocusRect option;
+    // The box's state: whether it has the focus and whether the keyboard moved it there, which
+    // some styles (Fusion among them) require before they draw a focus frame at all.
+    option.initFrom(box);
+    option.rect = FocusFrameAround(box);
+    option.backgroundColor = palette().color(backgroundRole());
+    QStylePainter(this).drawPrimitive(QStyle::PE_FrameFocusRect, option);
+}

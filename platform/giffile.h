@@ -1,0 +1,9 @@
+#pragma once
+
+#include <QByteArrayView>
+
+// Whether a GIF file holds its first picture whole: every block up to that picture's image
+// data, and the image data up to the empty block that ends it. Qt's GIF decoder reads the
+// first picture only, and reports one that the file's end cuts short as read, with the points
+// that it did not reach left as it found them.
+bool HoldsFirstGifPictureWhole(QByteArrayView file);

@@ -1,0 +1,82 @@
+#include "panel.h"
+
+#include "accessibility.h"
+
+#include <QAccessible>
+#include <QFocusFrame>
+#include <QStyleOptionFocusRect>
+#include <QStylePainter>
+
+// Qt's own focus frame draws around the widget that it frames, outside it; a panel that fills
+// its window has no room there, so this one lies over the panel, just inside its border. As
+// Qt's does, it shows only the ring that the style's mask leaves of it, so that the controls
+// beneath show through, and it takes no input: the pointer reaches them.
+class PanelFocusFrame : public QFocusFrame
+{
+public:
+    explicit PanelFocusFrame(const Panel *panel)
+        : QFocusFrame(panel->parentWidget())
+        , m_panel(panel)
+    {
+    }
+
+    void place(const QRect &area)
+    {
+        setGeometry(area);
+        QStyleOption option;
+        option.initFrom(this);
+        QStyleHintReturnMask ring;
+        if (style()->styleHint(QStyle::SH_FocusFrame_Mask, &option, this, &ring))
+            setMask(ring.region);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        if (!m_panel->hasFocus())
+            return;
+        QStyleOptionFocusRect option;
+        // The panel's state: whether it has the focus and whether the keyboard moved it there,
+        // which some styles (Fusion among them) require before they draw a focus frame at all.
+        option.initFrom(m_panel);
+        option.rect = rect();
+        option.backgroundColor = m_panel->palette().color(m_panel->backgroundRole());
+        QStylePainter(this).drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    }
+
+private:
+    const Panel *m_panel;
+};
+
+Panel::Panel(QWidget *parent)
+    : QFrame(parent)
+{
+    QAccessible::installFactory(AccessibleControl);
+    setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
+    setFocusPolicy(Qt::StrongFocus);
+    m_focusFrame = new PanelFocusFrame(this);
+}
+
+void Panel::focusInEvent(QFocusEvent *event)
+{
+    m_focusFrame->update();
+    QFrame::focusInEvent(event);
+}
+
+void Panel::focusOutEvent(QFocusEvent *event)
+{
+    m_focusFrame->update();
+    QFrame::focusOutEvent(event);
+}
+
+void Panel::moveEvent(QMoveEvent *event)
+{
+    m_focusFrame->place(contentsRect().translated(pos()));
+    QFrame::moveEvent(event);
+}
+
+void Panel::resizeEvent(QResizeEvent *event)
+{
+    m_focusFrame->place(contentsRect().translated(pos()));
+    QFrame::resizeEvent(event);
+}

@@ -1,0 +1,175 @@
+// Orvane as a screen reader meets it: the program publishes its windows on the accessibility
+// bus of a D-Bus session of the test's own, and the test finds it there, reads its controls by
+// their names and presses them through their accessible actions, then checks the screen.
+#include "accessibilitybus.h"
+#include "desktop.h"
+#include "testsupport.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef ORVANE_EXECUTABLE
+#error "ORVANE_EXECUTABLE must give the path of the built program"
+#endif
+
+using namespace std::chrono_literals;
+
+namespace {
+
+constexpr auto JoinTimeout = 15s;
+constexpr int PassTimeoutMs = 60'000;
+constexpr int ShowTimeoutMs = 5'000;
+const QString AboutTitle = QStringLiteral("About The Author");
+
+} // namespace
+
+class tst_ScreenReader : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void pressesCombineThroughItsAction();
+    void readsEveryTabStopByName();
+
+private:
+    // Set up afresh for each test by init(): the program started beside two pictures with the
+    // test's accessibility bus, its main window found on the screen and its application on the
+    // bus.
+    std::optional<AccessibilityBus> m_bus;
+    std::optional<QTemporaryDir> m_directory;
+    QImage m_first;
+    QImage m_second;
+    std::optional<RunningProgram> m_running;
+    std::optional<XWindows::WindowId> m_window;
+    std::optional<MainWindowOnScreen> m_onScreen;
+    std::optional<ScreenReader> m_reader;
+    std::optional<AccessibleObject> m_application;
+};
+
+void tst_ScreenReader::init()
+{
+    m_bus.emplace();
+    QVERIFY2(m_bus->errorString().isEmpty(), qPrintable(m_bus->errorString()));
+    m_directory.emplace();
+    const QString program = m_directory->filePath(QStringLiteral("orvane"));
+    QVERIFY(QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program));
+    m_first = Pattern(MainWindowLayout::Box, 1);
+    m_second = Pattern(MainWindowLayout::Box, 2);
+    QVERIFY(m_first.save(m_directory->filePath(QStringLiteral("image1.bmp")), "BMP"));
+    QVERIFY(m_second.save(m_directory->filePath(QStringLiteral("image2.bmp")), "BMP"));
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    m_bus->addTo(environment);
+    m_running.emplace(program, m_directory->path(), environment);
+    QString failure;
+    m_window = m_running->waitForWindow(QStringLiteral("Orvane"), &failure);
+    QVERIFY2(m_window, qPrintable(failure));
+    m_onScreen.emplace(*m_window, 1);
+    failure = m_onScreen->waitForClientArea(m_first);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+
+    m_reader.emplace(*m_bus);
+    m_application = m_reader->waitForApplication(QStringLiteral("Orvane"), JoinTimeout);
+    QVERIFY2(m_application, qPrintable(m_reader->lastError()));
+}
+
+void tst_ScreenReader::cleanup()
+{
+    // The program goes before the bus it uses, and the directory it runs from after it.
+    m_application.reset();
+    m_reader.reset();
+    m_onScreen.reset();
+    m_window.reset();
+    m_running.reset();
+    m_directory.reset();
+    m_bus.reset();
+}
+
+void tst_ScreenReader::pressesCombineThroughItsAction()
+{
+    ScreenReader &reader = *m_reader;
+    QVERIFY2(reader.find(*m_application, QStringLiteral("frame"), QStringLiteral("Orvane")),
+             "the main window must be read as the frame \"Orvane\"");
+    QVERIFY2(reader.find(*m_application, QStringLiteral("menu item"), QStringLiteral("About The Author")),
+             "the menu bar must offer the item \"About The Author\"");
+    const std::optional<AccessibleObject> combine
+        = reader.find(*m_application, QStringLiteral("push button"), QStringLiteral("Combine"));
+    QVERIFY2(combine, "the main window must hold the push button \"Combine\"");
+    QVERIFY(reader.hasState(*combine, AccessibleState::Enabled));
+    QVERIFY(reader.hasState(*combine, AccessibleState::Focusable));
+
+    QVERIFY2(reader.doAction(*combine, QStringLiteral("Press")), qPrintable(reader.lastError()));
+    QString failure = m_onScreen->waitForBoxes(m_first, m_second, ExpectedBlend(m_first, m_second), PassTimeoutMs);
+    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("after Combine was pressed: ") + failure));
+    // The button is enabled again once the pass has ended, as the screen reader is told.
+    QTRY_VERIFY_WITH_TIMEOUT(reader.hasState(*combine, AccessibleState::Enabled), ShowTimeoutMs);
+
+    failure = m_running->closeAndWaitForSuccess(*m_window);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// Every control that Tab reaches in either window is read with a name that says what it is, and
+// the About window's disabled background is no place for the focus.
+void tst_ScreenReader::readsEveryTabStopByName()
+{
+    ScreenReader &reader = *m_reader;
+    const auto findFocusable = [&](const QString &roleName, const QString &name) -> QString {
+        const std::optional<AccessibleObject> found = reader.find(*m_application, roleName, name);
+        if (!found)
+            return QStringLiteral("no %1 \"%2\" is read").arg(roleName, name);
+        if (!reader.hasState(*found, AccessibleState::Focusable))
+            return QStringLiteral("the %1 \"%2\" is not focusable").arg(roleName, name);
+        return QString();
+    };
+    for (const char *picture : {"First picture", "Second picture", "Result"}) {
+        const std::optional<AccessibleObject> box = reader.find(*m_application, QStringLiteral("graphic"), QLatin1String(picture));
+        QVERIFY2(box, picture);
+        QCOMPARE(reader.description(*box), QStringLiteral("100 by 50 pixels"));
+        QVERIFY2(findFocusable(QStringLiteral("graphic"), QLatin1String(picture)).isEmpty(), picture);
+    }
+
+    // The About window opens modally, so it is opened as a user opens it, with a click on the
+    // menu bar's one item, which starts at the left: a menu item's action would answer only once
+    // the window had closed again.
+    const std::optional<QRect> mainFrame = XWindows::Geometry(*m_window);
+    QVERIFY(mainFrame);
+    const int menuBarHeight = mainFrame->height() - MainWindowLayout::ClientArea.height();
+    QString failure = ClickAt(mainFrame->topLeft() + QPoint(30, menuBarHeight / 2));
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const std::optional<XWindows::WindowId> about = m_running->waitForWindow(AboutTitle, &failure);
+    QVERIFY2(about, qPrintable(failure));
+
+    for (const auto &[roleName, name] : {std::pair("panel", "Credits and contacts"), std::pair("text", "Contacts"),
+                                         std::pair("text", "About the author"), std::pair("push button", "Bye ")}) {
+        failure = findFocusable(QLatin1String(roleName), QLatin1String(name));
+        QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    }
+    const std::optional<AccessibleObject> background
+        = reader.find(*m_application, QStringLiteral("push button"), QString());
+    QVERIFY2(background, "the About window's background must be read as a push button with no name");
+    QVERIFY(!reader.hasState(*background, AccessibleState::Enabled));
+    QVERIFY(!reader.hasState(*background, AccessibleState::Focusable));
+
+    const std::optional<AccessibleObject> bye = reader.find(*m_application, QStringLiteral("push button"), QStringLiteral("Bye "));
+    QVERIFY(bye);
+    QVERIFY2(reader.doAction(*bye, QStringLiteral("Press")), qPrintable(reader.lastError()));
+    const bool closed = QTest::qWaitFor([&] { return !XWindows::Geometry(*about); }, ShowTimeoutMs);
+    QVERIFY2(closed, "the About window is still open after Bye was pressed");
+
+    failure = m_running->closeAndWaitForSuccess(*m_window);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+int main(int argc, char *argv[])
+{
+    return RunInOwnXServer(argc, argv, [&] {
+        tst_ScreenReader test;
+        return QTest::qExec(&test, argc, argv);
+    });
+}
+
+#include "tst_screenreader.moc"
