@@ -192,7 +192,7 @@ QRegion PictureBox::workOutShownArea() const
     return shown;
 }
 
-// Has the box told of every event that may change what of it the window shows: its own, its
+// Lets the box hear of every event that may change what of it the window shows: its own, its
 // containers' (which include controls being added and removed) and those of the controls
 // beside it and beside each container.
 void PictureBox::watchWhatCouldCoverIt()
@@ -212,9 +212,9 @@ bool PictureBox::eventFilter(QObject *watched, QEvent *event)
 {
     if (MayChangeWhatIsShown(event->type())) {
         m_shownArea.reset();
-        if (event->type() == QEvent::ParentChange)
+        if (event->type() == QEvent::ParentChange) {
             watchWhatCouldCoverIt();
-        else if (event->type() == QEvent::ChildAdded) {
+        } else if (event->type() == QEvent::ChildAdded) {
             if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
                 child->installEventFilter(this);
         }
