@@ -32,6 +32,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sched.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -500,6 +501,13 @@ int main(int argc, char *argv[])
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
+    // This process, its threads and the copy on the default dispatcher all run on the one
+    // processor that this started on. The two copies take turns, and the processors of a
+    // shared machine differ in speed from one another, so both sides must meet the same one.
+    cpu_set_t processor;
+    CPU_ZERO(&processor);
+    CPU_SET(sched_getcpu(), &processor);
+    sched_setaffinity(0, sizeof processor, &processor);
     ChooseEventDispatcher(); // as the program does
     QApplication app(argc, argv);
 
