@@ -6,9 +6,12 @@
 #include <QAccessible>
 #include <QChildEvent>
 #include <QPainter>
+#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QtMath>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,6 +51,17 @@ int FrameIntervalMs(const QScreen *screen)
 bool HidesPointsBeneath(const QWidget &sibling)
 {
     return !sibling.isWindow() && !sibling.isHidden();
+}
+
+// Whether the point lies in one of the rectangles of an area. QRegion::contains() and
+// QRect::contains() are calls into Qt that check more than these few rectangles need, and a
+// pass asks twice a point, so they are compared here.
+bool AreaHolds(const std::vector<QRect> &area, QPoint point)
+{
+    return std::any_of(area.begin(), area.end(), [point](const QRect &part) {
+        return part.left() <= point.x() && point.x() <= part.right() && part.top() <= point.y()
+               && point.y() <= part.bottom();
+    });
 }
 
 // Whether an event that a picture box, a control beside it or one of its containers receives
@@ -162,17 +176,18 @@ bool PictureBox::showsPoint(QPoint point) const
     // Qt tells a widget of moves and resizes only while it is visible, so the area is kept
     // only then.
     if (!isVisible())
-        return workOutShownArea().contains(point);
+        return AreaHolds(workOutShownArea(), point);
     if (!m_shownArea)
         m_shownArea = workOutShownArea();
-    return m_shownArea->contains(point);
+    return AreaHolds(*m_shownArea, point);
 }
 
 // What of the box the window shows, in the box's own coordinates: the box, cut by every
 // container up to the window and without what any control in front (later in its parent's
-// stacking order) covers at each of those levels. Qt's visibleRegion() only subtracts opaque
-// controls, and a button is not one, so the walk is written out here.
-QRegion PictureBox::workOutShownArea() const
+// stacking order) covers at each of those levels, as the rectangles that make it up. Qt's
+// visibleRegion() only subtracts opaque controls, and a button is not one, so the walk is
+// written out here.
+std::vector<QRect> PictureBox::workOutShownArea() const
 {
     QRegion shown(rect());
     QPoint boxOrigin; // in the coordinates of the current widget's parent
@@ -189,7 +204,7 @@ QRegion PictureBox::workOutShownArea() const
                 shown -= sibling->geometry().translated(-boxOrigin);
         }
     }
-    return shown;
+    return {shown.begin(), shown.end()};
 }
 
 // Lets the box hear of every event that may change what of it the window shows: its own, its

@@ -4,10 +4,11 @@
 
 #include <QBasicTimer>
 #include <QImage>
-#include <QRegion>
+#include <QRect>
 #include <QWidget>
 
 #include <optional>
+#include <vector>
 
 // A picture box: a white box that shows a picture and the points written into it, and that
 // serves the blend pass as a PictureSurface.
@@ -48,11 +49,11 @@ protected:
 
 private:
     bool showsPoint(QPoint point) const;
-    QRegion workOutShownArea() const;
+    std::vector<QRect> workOutShownArea() const;
     void watchWhatCouldCoverIt();
 
     QImage m_shown; // always the box's size, in Format_RGB32
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
-    mutable std::optional<QRegion> m_shownArea; // kept only while the box is visible
+    mutable std::optional<std::vector<QRect>> m_shownArea; // kept only while the box is visible
 };
