@@ -24,7 +24,8 @@ QImage WhiteImage(QSize size)
 
 // QImage::pixel() and setPixel() check the point and look up the image's format at every
 // call, which a pass would pay for three times a point. A box's image is always RGB32 and
-// every point is checked before it is read or written, so its rows are addressed directly.
+// every point is checked against it before it is read or written (see heldPoints()), so its
+// rows are addressed directly.
 const QRgb *RowOf(const QImage &image, int y)
 {
     return reinterpret_cast<const QRgb *>(image.constScanLine(y));
@@ -131,7 +132,7 @@ ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 
 void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 {
-    if (!rect().contains(x, y))
+    if (!heldPoints().contains(x, y))
         return;
     RowOf(m_shown, y)[x] = RgbFromColourWord(colour);
     m_unpainted |= QRect(x, y, 1, 1);
@@ -169,6 +170,14 @@ void PictureBox::resizeEvent(QResizeEvent *event)
     m_shown = std::move(shown);
 }
 
+// The points of the box that its image holds. Qt tells a box that is not visible of a new size
+// only when it shows, and the image takes the new size then (see resizeEvent()); until that
+// the two may differ.
+QRect PictureBox::heldPoints() const
+{
+    return rect() & m_shown.rect();
+}
+
 // Whether the point shows on screen, as far as the program's own window goes. Other top-level
 // windows do not hide the point: the box's own image still holds it.
 bool PictureBox::showsPoint(QPoint point) const
@@ -189,7 +198,7 @@ bool PictureBox::showsPoint(QPoint point) const
 // written out here.
 std::vector<QRect> PictureBox::workOutShownArea() const
 {
-    QRegion shown(rect());
+    QRegion shown(heldPoints());
     QPoint boxOrigin; // in the coordinates of the current widget's parent
     for (const QWidget *widget = this; !widget->isWindow(); widget = widget->parentWidget()) {
         const QWidget *parent = widget->parentWidget();

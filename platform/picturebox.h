@@ -48,11 +48,12 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    QRect heldPoints() const;
     bool showsPoint(QPoint point) const;
     std::vector<QRect> workOutShownArea() const;
     void watchWhatCouldCoverIt();
 
-    QImage m_shown; // always the box's size, in Format_RGB32
+    QImage m_shown; // in Format_RGB32, of the box's size but for a while (see heldPoints())
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
     mutable std::optional<std::vector<QRect>> m_shownArea; // kept only while the box is visible

@@ -62,6 +62,7 @@ private slots:
     void lastPointsShowWithoutAnotherWrite_data();
     void lastPointsShowWithoutAnotherWrite();
     void writeOutsideTheBoxIsIgnored();
+    void keepsToItsPictureUntilANewSizeTakesEffect();
     void takesThePicturesSizeAndKeepsItsPlace();
     void showsWhiteThroughATransparentPicture();
 };
@@ -327,6 +328,31 @@ void tst_PictureBox::writeOutsideTheBoxIsIgnored()
 
     QCOMPARE(box.grab().toImage(), before);
     QCOMPARE(box.size(), QSize(4, 3));
+}
+
+// Qt tells a box in a hidden window of a new size only when the window shows: until then the
+// box holds only the points of its picture, and a write beyond them goes nowhere.
+void tst_PictureBox::keepsToItsPictureUntilANewSizeTakesEffect()
+{
+    QWidget window;
+    window.resize(60, 40);
+    PictureBox box(&window);
+    const QImage picture = Pattern({4, 3});
+    box.setPicture(picture);
+    box.resize(20, 10);
+
+    box.writePixel(3, 2, Blue);
+    box.writePixel(10, 5, Blue);
+    QCOMPARE(box.readPixel(3, 2), Blue);
+    QCOMPARE(box.readPixel(10, 5), CLR_INVALID);
+
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(box.readPixel(0, 0), ColourWordFromRgb(picture.pixel(0, 0)));
+    QCOMPARE(box.readPixel(3, 2), Blue);
+    QCOMPARE(box.readPixel(10, 5), White);
+    box.writePixel(10, 5, Blue);
+    QCOMPARE(box.readPixel(10, 5), Blue);
 }
 
 void tst_PictureBox::takesThePicturesSizeAndKeepsItsPlace()
