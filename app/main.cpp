@@ -9,7 +9,8 @@
 namespace {
 
 // The icon theme's icon of the program where a desktop has it (installed, or replaced by the
-// theme); otherwise the same icon built into the program, at every size it was rendered at.
+// theme); otherwise the same icon built into the program, at each size it carries (those of
+// title bars and task bars, see packaging/CMakeLists.txt).
 QIcon ProgramIcon()
 {
     QIcon builtIn;
