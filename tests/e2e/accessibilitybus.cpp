@@ -6,7 +6,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
-#include <QThread>
+#include <QTest>
 
 #include <csignal>
 
@@ -141,17 +141,22 @@ ScreenReader::~ScreenReader()
 std::optional<AccessibleObject> ScreenReader::waitForApplication(const QString &name,
                                                                  std::chrono::milliseconds timeout)
 {
-    const QDeadlineTimer deadline(timeout);
-    do {
-        // An application that is just starting may not yet answer for its name.
-        for (const AccessibleObject &application : children(Desktop)) {
-            if (this->name(application) == name)
-                return application;
-        }
-        QThread::msleep(50);
-    } while (!deadline.hasExpired());
-    m_lastError = QStringLiteral("no application named \"%1\" joined the accessibility bus").arg(name);
-    return std::nullopt;
+    std::optional<AccessibleObject> joined;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            // An application that is just starting may not yet answer for its name.
+            for (const AccessibleObject &application : children(Desktop)) {
+                if (this->name(application) == name) {
+                    joined = application;
+                    return true;
+                }
+            }
+            return false;
+        },
+        int(timeout.count()));
+    if (!found)
+        m_lastError = QStringLiteral("no application named \"%1\" joined the accessibility bus").arg(name);
+    return joined;
 }
 
 std::optional<QVariantList> ScreenReader::call(const AccessibleObject &object, const QString &interface,
