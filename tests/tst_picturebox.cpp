@@ -86,9 +86,8 @@ void tst_PictureBox::readsNothingWhereTheBoxShowsNothing_data()
     QTest::addColumn<QPoint>("point");
     QTest::addColumn<bool>("shown");
 
-    // The box is 100 x 50 at (10, 10) in a client area of 80 x 50; a visible button lies in
-    // front of it at (30, 20) to (39, 29) of the client area; a hidden one and one behind it
-    // hide nothing.
+    // Points of the box among the controls of BoxAmongControls: the button in front hides
+    // (20, 10) to (29, 19); the hidden one and the one behind hide nothing.
     QTest::newRow("inside") << QPoint(0, 0) << true;
     QTest::newRow("left of the box") << QPoint(-1, 0) << false;
     QTest::newRow("above the box") << QPoint(0, -1) << false;
@@ -108,22 +107,11 @@ void tst_PictureBox::readsNothingWhereTheBoxShowsNothing()
     QFETCH(QPoint, point);
     QFETCH(bool, shown);
 
-    QWidget window;
-    QWidget clientArea(&window);
-    clientArea.setGeometry(0, 0, 80, 50);
-    QPushButton behind(&clientArea);
-    behind.setGeometry(10, 40, 10, 10);
-    PictureBox box(&clientArea);
-    box.setGeometry(10, 10, 100, 50);
-    QPushButton inFront(&clientArea);
-    inFront.setGeometry(30, 20, 10, 10);
-    QPushButton hidden(&clientArea);
-    hidden.setGeometry(50, 10, 10, 10);
-    hidden.hide();
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    BoxAmongControls around;
+    around.window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&around.window));
 
-    QCOMPARE(box.readPixel(point.x(), point.y()), shown ? White : CLR_INVALID);
+    QCOMPARE(around.box->readPixel(point.x(), point.y()), shown ? White : CLR_INVALID);
 }
 
 void tst_PictureBox::readsFollowWhatChangesAroundTheBox_data()
