@@ -1,5 +1,7 @@
 #include "accessibilitybus.h"
 
+#include "commands.h"
+
 #include <QDBusArgument>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
@@ -7,10 +9,6 @@
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QTest>
-
-#include <csignal>
-
-#include <sys/prctl.h>
 
 namespace {
 
@@ -71,7 +69,7 @@ AccessibilityBus::AccessibilityBus()
     // The daemon's log of the services it starts would only crowd the test's output.
     m_daemon.setStandardErrorFile(QProcess::nullDevice());
     // The bus must not outlive a test that dies before it can stop it.
-    m_daemon.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    EndWithTheTest(m_daemon);
     // The daemon writes its address and a newline on standard output once it accepts connections.
     m_daemon.start(QStringLiteral("dbus-daemon"),
                    {QStringLiteral("--session"), QStringLiteral("--nofork"), QStringLiteral("--print-address=1")});
@@ -94,13 +92,7 @@ AccessibilityBus::AccessibilityBus()
 
 AccessibilityBus::~AccessibilityBus()
 {
-    if (m_daemon.state() == QProcess::NotRunning)
-        return;
-    m_daemon.terminate();
-    if (!m_daemon.waitForFinished(StartTimeoutMs)) {
-        m_daemon.kill();
-        m_daemon.waitForFinished();
-    }
+    StopProcess(m_daemon, StartTimeoutMs);
 }
 
 void AccessibilityBus::addTo(QProcessEnvironment &environment) const

@@ -2,6 +2,10 @@
 
 #include <QProcess>
 
+#include <csignal>
+
+#include <sys/prctl.h>
+
 CommandRun RunCommand(const QString &program, const QStringList &arguments, int timeoutMs,
                       const QProcessEnvironment &environment, const QString &workingDirectory)
 {
@@ -40,4 +44,20 @@ CommandRun RunCommand(const QString &program, const QStringList &arguments, int 
                   .trimmed();
     }
     return run;
+}
+
+void EndWithTheTest(QProcess &process)
+{
+    process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+}
+
+void StopProcess(QProcess &process, int timeoutMs)
+{
+    if (process.state() == QProcess::NotRunning)
+        return;
+    process.terminate();
+    if (!process.waitForFinished(timeoutMs)) {
+        process.kill();
+        process.waitForFinished();
+    }
 }

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QProcess;
+
 // How a command-line tool ran: the install, packaging and validation tools that the tests of
 // an installed Orvane rely on.
 struct CommandRun
@@ -22,3 +24,12 @@ struct CommandRun
 CommandRun RunCommand(const QString &program, const QStringList &arguments, int timeoutMs,
                       const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
                       const QString &workingDirectory = QString());
+
+// For a program that runs beside the test, such as a compositor or a bus: makes it end when the
+// test process dies without stopping it (a crash, or CTest's timeout killing it). To be called
+// before the process starts.
+void EndWithTheTest(QProcess &process);
+
+// Stops a program that runs beside the test: asks it to end, and kills it when it has not
+// ended within timeoutMs.
+void StopProcess(QProcess &process, int timeoutMs);

@@ -7,10 +7,6 @@
 #include <QFileInfo>
 #include <QTest>
 
-#include <csignal>
-
-#include <sys/prctl.h>
-
 namespace {
 
 // A loaded machine running many tests at once can take a while to bring a compositor up.
@@ -42,7 +38,7 @@ HeadlessWeston::HeadlessWeston()
     // protocol is on.
     m_compositor.setStandardOutputFile(QProcess::nullDevice());
     m_compositor.setStandardErrorFile(QProcess::nullDevice());
-    m_compositor.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    EndWithTheTest(m_compositor);
     // --debug offers the screenshot and debug protocols; the proto log scope records every
     // request and event. --no-config keeps a weston.ini of the user's out, and an idle time of
     // 0 keeps the screen from fading to black after five minutes without input.
@@ -73,13 +69,7 @@ HeadlessWeston::HeadlessWeston()
 
 HeadlessWeston::~HeadlessWeston()
 {
-    if (m_compositor.state() == QProcess::NotRunning)
-        return;
-    m_compositor.terminate();
-    if (!m_compositor.waitForFinished(StopTimeoutMs)) {
-        m_compositor.kill();
-        m_compositor.waitForFinished();
-    }
+    StopProcess(m_compositor, StopTimeoutMs);
 }
 
 void HeadlessWeston::addTo(QProcessEnvironment &environment) const
