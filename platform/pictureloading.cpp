@@ -110,9 +110,10 @@ private:
 };
 
 // Decodes a picture of any format but BMP, of the size that its header gives. Qt's JPEG
-// decoder shows what a damaged file lacks as grey, and its GIF decoder leaves what a file cut
-// short lacks undefined, both reporting the picture as read: such files are refused as
-// damaged, as are damaged PNG files, which Qt itself refuses.
+// decoder shows what a damaged file lacks as grey, and its GIF decoder what a file cut short
+// lacks as black or transparent, or as copies of the rows above where the rows are interlaced,
+// both reporting the picture as read: such files are refused as damaged, as are damaged PNG
+// files, which Qt itself refuses.
 DecodedPicture DecodeOtherFormat(QImageReader &reader, QSize size, const DecoderMessages &decoders)
 {
     // Allocated here, since Qt's decoders fail alike for a picture that they cannot allocate

@@ -346,7 +346,7 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     QTest::addColumn<QString>("reason");
 
     // Cut inside the points and just before their end: Qt's JPEG decoder shows the points
-    // that the file lacks grey, its GIF decoder leaves them as it found them, and libpng says
+    // that the file lacks grey, its GIF decoder (for this opaque one) black, and libpng says
     // "Read Error" on standard error.
     const QImage noise = Noise({64, 48});
     for (const QByteArray format : {"JPEG", "PNG", "GIF"}) {
@@ -413,8 +413,8 @@ void tst_PictureLoading::qtShowsJpegAndGifCutShortAsRead()
         QTest::ignoreMessage(QtWarningMsg, warning.constData());
 
     // The loader refuses these files itself only because Qt reports them as read, with the
-    // points that they lack made up (JPEG) or left as the decoder found them (GIF); were Qt
-    // to refuse them, the loader's own checks would no longer be needed.
+    // points that they lack made up, grey (JPEG) or black (this opaque GIF); were Qt to refuse
+    // them, the loader's own checks would no longer be needed.
     const QImage shown = reader.read();
     QCOMPARE(shown.size(), noise.size());
     const QImage expected = QImage::fromData(whole).convertToFormat(QImage::Format_RGB32);
