@@ -2,10 +2,8 @@
 
 #include <QBuffer>
 #include <QtEndian>
-#include <QDir>
 #include <QFile>
 #include <QApplication>
-#include <QRegularExpression>
 #include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -269,8 +267,7 @@ void tst_PictureLoading::saysWhyAPictureCannotBeLoaded_data()
     QTest::newRow("too large for Qt to say its size") << BmpHeader(100000, 100000)
                                                       << "the picture is too large: 100000 x 100000 pixels, more than the "
                                                          "limit of 100 million pixels.";
-    QTest::newRow("damaged") << QByteArray("BM").append(QByteArray(100, '\x7f'))
-                             << "the picture is damaged (cut short or inconsistent).";
+    QTest::newRow("damaged") << QByteArray("BM").append(QByteArray(100, '\x7f')) << Damaged;
 }
 
 void tst_PictureLoading::saysWhyAPictureCannotBeLoaded()
@@ -295,7 +292,7 @@ void tst_PictureLoading::saysWhenAFileCannotBeRead()
 {
     QTemporaryDir directory;
     const LoadedPicture ofDirectory = LoadPicture(directory.path());
-    QCOMPARE(ofDirectory.failure, QStringLiteral("Cannot load the picture %1: it is a directory, not a file.").arg(directory.path()));
+    QCOMPARE(ofDirectory.failure, Failure(directory.path(), QStringLiteral("it is a directory, not a file.")));
 
     const QString path = directory.filePath(QStringLiteral("image1.bmp"));
     QVERIFY(Pattern({3, 3}).save(path, "BMP"));
@@ -303,7 +300,7 @@ void tst_PictureLoading::saysWhenAFileCannotBeRead()
     if (::access(qPrintable(path), R_OK) == 0)
         QSKIP("running with the right to read every file (as root), so no file is unreadable");
     const LoadedPicture unreadable = LoadPicture(path);
-    QCOMPARE(unreadable.failure, QStringLiteral("Cannot load the picture %1: the file cannot be read (permission denied).").arg(path));
+    QCOMPARE(unreadable.failure, Failure(path, QStringLiteral("the file cannot be read (permission denied).")));
 }
 
 void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
