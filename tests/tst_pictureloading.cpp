@@ -360,10 +360,18 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
 
     // 2000 x 2000 points take 16 MB as 32 bits each: once for a file that holds every point,
     // twice for one that does not, to find the points it lacks.
-    const QByteArray bitmap = Encoded(Pattern({2000, 2000}), "BMP");
+    const QImage pattern = Pattern({2000, 2000});
+    const QByteArray bitmap = Encoded(pattern, "BMP");
     QTest::newRow("a whole BMP in too little memory") << Entry::File << bitmap << 8 << NotEnoughMemory(16);
     QTest::newRow("a BMP cut short in too little memory") << Entry::File << bitmap.left(bitmap.size() / 2) << 8
                                                           << NotEnoughMemory(32);
+    // Each of these decodes into 32 bits a point; the PNG and JPEG decoders give that format
+    // before decoding, the GIF decoder does not.
+    for (const auto &[format, picture] :
+         {std::pair("PNG", pattern), std::pair("JPEG", pattern), std::pair("GIF", Noise({2000, 2000}))}) {
+        QTest::addRow("a whole %s in too little memory", format) << Entry::File << Encoded(picture, format) << 8
+                                                                 << NotEnoughMemory(16);
+    }
 }
 
 void tst_PictureLoading::refusesInOneLineOfItsOwn()
