@@ -110,10 +110,10 @@ private:
 };
 
 // Decodes a picture of any format but BMP, of the size that its header gives. Qt's JPEG
-// decoder shows what a damaged file lacks as grey, and its GIF decoder what a file cut short
-// lacks as black or transparent, or as copies of the rows above where the rows are interlaced,
-// both reporting the picture as read: such files are refused as damaged, as are damaged PNG
-// files, which Qt itself refuses.
+// decoder shows what a damaged file lacks as grey, and its GIF decoder what a file cut short,
+// or one whose compressed points end early, lacks as black or transparent, or as copies of the
+// rows above where the rows are interlaced, both reporting the picture as read: such files are
+// refused as damaged, as are damaged PNG files, which Qt itself refuses.
 DecodedPicture DecodeOtherFormat(QImageReader &reader, QSize size, const DecoderMessages &decoders)
 {
     const QByteArray fileFormat = reader.format(); // which the reader forgets once it has read

@@ -3,6 +3,7 @@
 #include <QBuffer>
 #include <QtEndian>
 #include <QFile>
+#include <QHash>
 #include <QApplication>
 #include <QImageReader>
 #include <QProcess>
@@ -62,10 +63,28 @@ QImage Noise(QSize size)
     return picture;
 }
 
-// A GIF file of a picture of colour indices, written here because Qt writes no GIF. Its
-// points are compressed not at all: the codes of 9 bits each stand for one point, with a
-// clear code often enough that the decoder's code table never grows past 9 bits.
-QByteArray GifOf(const QImage &indexed)
+// A picture of colour indices from NoiseColours() in runs of the same index, which a GIF
+// compresses into codes for ever longer runs.
+QImage Stripes(QSize size)
+{
+    QImage picture(size, QImage::Format_Indexed8);
+    picture.setColorTable(NoiseColours());
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, (x / 16 + y / 8) % 4);
+    }
+    return picture;
+}
+
+enum class GifCompression { None, Lzw };
+
+// A GIF file of a picture of colour indices, written here because Qt writes no GIF. Not
+// compressed, the codes of 9 bits each stand for one point, with a clear code often enough
+// that the decoder's code table never grows past 9 bits. Compressed as encoders do it, each
+// code stands for the longest run of points that the table holds, and the table takes that
+// run and the point after it, the codes growing up to 12 bits and the table starting afresh
+// once it is full.
+QByteArray GifOf(const QImage &indexed, GifCompression compression = GifCompression::None)
 {
     constexpr int ClearCode = 256;
     constexpr int EndCode = 257;
@@ -89,20 +108,54 @@ QByteArray GifOf(const QImage &indexed)
     QByteArray codes;
     quint32 pending = 0;
     int pendingBits = 0;
+    int codeBits = 9;
     const auto put = [&](int code) {
         pending |= quint32(code) << pendingBits;
-        for (pendingBits += 9; pendingBits >= 8; pendingBits -= 8) {
+        for (pendingBits += codeBits; pendingBits >= 8; pendingBits -= 8) {
             codes.append(char(pending & 0xFF));
             pending >>= 8;
         }
     };
-    int points = 0;
+    QList<int> indices;
     for (int y = 0; y < indexed.height(); ++y) {
-        for (int x = 0; x < indexed.width(); ++x) {
-            if (points++ % PointsBetweenClears == 0)
+        for (int x = 0; x < indexed.width(); ++x)
+            indices.append(indexed.pixelIndex(x, y));
+    }
+    if (compression == GifCompression::None) {
+        for (qsizetype point = 0; point < indices.size(); ++point) {
+            if (point % PointsBetweenClears == 0)
                 put(ClearCode);
-            put(indexed.pixelIndex(x, y));
+            put(indices[point]);
         }
+    } else {
+        constexpr int TableSize = 4096;
+        QHash<quint32, int> table; // a run's code and the index after it, the code of both
+        int nextCode = EndCode + 1;
+        put(ClearCode);
+        int run = indices.first();
+        for (qsizetype point = 1; point < indices.size(); ++point) {
+            const quint32 longer = quint32(run) << 8 | quint32(indices[point]);
+            if (const auto found = table.constFind(longer); found != table.cend()) {
+                run = *found;
+                continue;
+            }
+            put(run);
+            table.insert(longer, nextCode++);
+            // The decoder builds the same table a code later, so its codes grow a code later.
+            if (nextCode - 1 == 1 << codeBits && codeBits < 12)
+                ++codeBits;
+            if (nextCode == TableSize) {
+                put(ClearCode);
+                table.clear();
+                nextCode = EndCode + 1;
+                codeBits = 9;
+            }
+            run = indices[point];
+        }
+        put(run);
+        // The decoder takes one more code into its table for the last run before the end code.
+        if (nextCode == 1 << codeBits && codeBits < 12)
+            ++codeBits;
     }
     put(EndCode);
     if (pendingBits > 0)
@@ -112,6 +165,22 @@ QByteArray GifOf(const QImage &indexed)
         file.append(char(block.size())).append(block);
     }
     file.append('\0').append(char(0x3B)); // the end of the picture's data, and of the file
+    return file;
+}
+
+// A GIF file whose compressed points end before its picture does, in blocks that are all
+// whole: the points of a 64 x 32 picture under the description of a 64 x 48 one.
+QByteArray GifEndingEarly(bool interlaced)
+{
+    QByteArray file = GifOf(Noise({64, 32}));
+    constexpr int ScreenHeight = 8;
+    constexpr int Picture = 6 + 7 + 3 * 256; // past the signature, the screen and its colours
+    constexpr int PictureHeight = Picture + 7;
+    constexpr int PictureFlags = Picture + 9;
+    file[ScreenHeight] = char(48);
+    file[PictureHeight] = char(48);
+    if (interlaced)
+        file[PictureFlags] = char(0x40);
     return file;
 }
 
@@ -312,6 +381,11 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
     QTest::newRow("BMP") << Encoded(noise, "BMP") << noise;
     QTest::newRow("PNG") << Encoded(noise, "PNG") << noise;
     QTest::newRow("GIF") << Encoded(noise, "GIF") << noise;
+    // Large enough for the code table to fill and start afresh.
+    const QImage largerNoise = Noise({160, 120});
+    QTest::newRow("GIF compressed") << GifOf(largerNoise, GifCompression::Lzw) << largerNoise;
+    const QImage stripes = Stripes({160, 120});
+    QTest::newRow("GIF compressed, of long runs") << GifOf(stripes, GifCompression::Lzw) << stripes;
     // JPEG changes the points it stores; what Qt decodes of a whole file is what shows.
     const QByteArray jpeg = Encoded(noise, "JPEG");
     QTest::newRow("JPEG") << jpeg << QImage::fromData(jpeg);
@@ -332,7 +406,7 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat()
     const ChildLoad child = LoadInChild(path);
     QVERIFY(child.ended);
     QCOMPARE(child.standardError, QString());
-    QCOMPARE(child.standardOutput, QStringLiteral("64x48\n"));
+    QCOMPARE(child.standardOutput, QStringLiteral("%1x%2\n").arg(expected.width()).arg(expected.height()));
 }
 
 void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
@@ -352,6 +426,11 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
             << Entry::File << whole.left(whole.size() * 2 / 3) << 0 << Damaged;
         QTest::addRow("%s without its last 8 bytes", format.constData()) << Entry::File << whole.chopped(8) << 0 << Damaged;
     }
+
+    // Qt's GIF decoder shows the points that the codes do not reach black, or, where the rows
+    // are interlaced, as copies of the rows above them.
+    QTest::newRow("GIF whose points end early") << Entry::File << GifEndingEarly(false) << 0 << Damaged;
+    QTest::newRow("interlaced GIF whose points end early") << Entry::File << GifEndingEarly(true) << 0 << Damaged;
 
     // Each of these blocks an opening, or reads on without end.
     QTest::newRow("a pipe") << Entry::Pipe << QByteArray() << 0 << NotARegularFile;
