@@ -70,6 +70,13 @@ constexpr quint8 EndOfLine = 0;
 constexpr quint8 EndOfPicture = 1;
 constexpr quint8 Delta = 2;
 
+// The bytes that a row of points takes, in a BMP file's pixel data and in a QImage alike: both
+// pad each row to a whole number of 32-bit words.
+qint64 RowBytes(qint64 points, int bitsPerPoint)
+{
+    return (points * bitsPerPoint + 31) / 32 * 4;
+}
+
 template <typename T>
 T ReadLittleEndian(const QByteArray &bytes, int offset)
 {
@@ -167,12 +174,6 @@ bool DecodeInto(QIODevice &source, QImage &picture)
     return reader.read(&picture);
 }
 
-// The bytes of one row of uncompressed pixel data, which fills whole 32-bit words.
-qint64 StoredRowBytes(const BitmapHeader &header)
-{
-    return (qint64(header.size.width()) * header.bitsPerPixel + 31) / 32 * 4;
-}
-
 // The decoded points in one of the two 32-bit formats, with alpha where the picture has it:
 // colour indices become their colours (black for an index past the colour table), a
 // picture already in such a format is shared as it is.
@@ -255,9 +256,7 @@ std::optional<BitmapHeader> ReadBitmapHeader(const QString &path)
 
 qint64 PictureBytes(QSize size, QImage::Format format)
 {
-    // QImage aligns each row to 32 bits.
-    const qint64 bitsPerPoint = QImage::toPixelFormat(format).bitsPerPixel();
-    return (qint64(size.width()) * bitsPerPoint + 31) / 32 * 4 * size.height();
+    return RowBytes(size.width(), QImage::toPixelFormat(format).bitsPerPixel()) * size.height();
 }
 
 DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QImage::Format format)
@@ -279,6 +278,8 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
     if (file.size() <= header.headersEnd || size.isEmpty())
         return decoded;
 
+    // A row of the pixel data of an uncompressed file.
+    const qint64 storedRowBytes = RowBytes(size.width(), header.bitsPerPixel);
     // Whether the decoder defines every point: uncompressed, when the file holds every row
     // whole, since the decoder reads row after row from the pixel data's start; run-length,
     // when the walk over the commands says so. Only the other files need the second decoding
@@ -291,8 +292,8 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
         if (!mapped)
             return decoded;
         const QByteArrayView bytes(mapped, file.size());
-        // The decoder's 8-bit picture, whose rows Qt aligns to 32 bits.
-        const qint64 bytesPerLine = (qint64(size.width()) + 3) / 4 * 4;
+        // A row of the decoder's picture, of 8-bit indices.
+        const qint64 bytesPerLine = RowBytes(size.width(), 8);
         const RunLengthWalk walk = WalkRunLengthCommands(bytes, header, bytesPerLine);
         definesEveryPoint = walk.definesEveryPoint;
         // Ended with an end-of-picture code, the data that is left never runs out where the
@@ -303,7 +304,7 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
             source = &wholeCommands;
         }
     } else {
-        definesEveryPoint = file.size() - header.pixelDataOffset >= StoredRowBytes(header) * size.height();
+        definesEveryPoint = file.size() - header.pixelDataOffset >= storedRowBytes * size.height();
     }
 
     // Each picture that a decoding fills is allocated here, since Qt's decoder fails alike for
@@ -367,7 +368,7 @@ DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QIm
     // the rows that the file lacks: all past the last one that it holds whole, since the
     // decoder takes no part of a row.
     if (header.bitsPerPixel == 4 && header.compression == Uncompressed) {
-        const qint64 rowsHeld = std::max<qint64>(0, file.size() - header.pixelDataOffset) / StoredRowBytes(header);
+        const qint64 rowsHeld = std::max<qint64>(0, file.size() - header.pixelDataOffset) / storedRowBytes;
         for (qint64 row = rowsHeld; row < size.height(); ++row) {
             const int y = header.topDown ? int(row) : size.height() - 1 - int(row);
             auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));

@@ -1,10 +1,9 @@
 #include "clientarea.h"
 
+#include "focusframe.h"
 #include "picturebox.h"
 
 #include <QApplication>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
 
 namespace {
 
@@ -37,11 +36,5 @@ void ClientArea::paintEvent(QPaintEvent *)
     const auto *box = qobject_cast<const PictureBox *>(QApplication::focusWidget());
     if (!box || box->parentWidget() != this)
         return;
-    QStyleOptionFocusRect option;
-    // The box's state: whether it has the focus and whether the keyboard moved it there, which
-    // some styles (Fusion among them) require before they draw a focus frame at all.
-    option.initFrom(box);
-    option.rect = FocusFrameAround(box);
-    option.backgroundColor = palette().color(backgroundRole());
-    QStylePainter(this).drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    PaintFocusFrame(*this, FocusFrameAround(box), *box, *this);
 }

@@ -1,11 +1,11 @@
 #include "panel.h"
 
 #include "accessibility.h"
+#include "focusframe.h"
 
 #include <QAccessible>
 #include <QFocusFrame>
-#include <QStyleOptionFocusRect>
-#include <QStylePainter>
+#include <QStyleOption>
 
 // Qt's own focus frame draws around the widget that it frames, outside it; a panel that fills
 // its window has no room there, so this one lies over the panel, just inside its border. As
@@ -35,13 +35,7 @@ protected:
     {
         if (!m_panel->hasFocus())
             return;
-        QStyleOptionFocusRect option;
-        // The panel's state: whether it has the focus and whether the keyboard moved it there,
-        // which some styles (Fusion among them) require before they draw a focus frame at all.
-        option.initFrom(m_panel);
-        option.rect = rect();
-        option.backgroundColor = m_panel->palette().color(m_panel->backgroundRole());
-        QStylePainter(this).drawPrimitive(QStyle::PE_FrameFocusRect, option);
+        PaintFocusFrame(*this, rect(), *m_panel, *m_panel);
     }
 
 private:

@@ -110,21 +110,26 @@ private:
 };
 
 // Decodes a picture of any format but BMP, of the size that its header gives. Qt's JPEG
-// decoder shows what a damaged file lacks as grey, and its GIF decoder leaves what a file cut
-// short lacks undefined, both reporting the picture as read: such files are refused as
-// damaged, as are damaged PNG files, which Qt itself refuses.
+// decoder shows what a damaged file lacks as grey, and its GIF decoder what a file cut short,
+// or one whose compressed points end early, lacks as black or transparent, or as copies of the
+// rows above where the rows are interlaced, both reporting the picture as read: such files are
+// refused as damaged, as are damaged PNG files, which Qt itself refuses.
 DecodedPicture DecodeOtherFormat(QImageReader &reader, QSize size, const DecoderMessages &decoders)
 {
-    // Allocated here, since Qt's decoders fail alike for a picture that they cannot allocate
-    // and for a damaged file; those of PNG and JPEG fill the picture that they are given.
-    // GIF's gives no format before decoding, and makes its own.
     const QByteArray fileFormat = reader.format(); // which the reader forgets once it has read
-    const QImage::Format format = reader.imageFormat();
-    QImage picture(size, format);
-    const bool allocated = size.isEmpty() || format == QImage::Format_Invalid || !picture.isNull();
-    DecodedPicture decoded{QImage(), PictureBytes(size, format), !allocated};
-    if (!allocated || !reader.read(&picture))
+    // The format of the picture that the decoder makes: GIF's gives none before decoding, and
+    // makes one of 32 bits a point.
+    const QImage::Format format = reader.imageFormat() != QImage::Format_Invalid ? reader.imageFormat()
+                                                                                 : QImage::Format_ARGB32;
+    DecodedPicture decoded{QImage(), PictureBytes(size, format)};
+    const QImage picture = reader.read();
+    if (picture.isNull()) {
+        // Qt's decoders fail alike for a picture that they cannot allocate and for a damaged
+        // file: a picture of the same size that cannot be allocated here either, once the
+        // decoder has let go of what it held, tells which.
+        decoded.outOfMemory = !size.isEmpty() && QImage(size, format).isNull();
         return decoded;
+    }
 
     if (fileFormat == "jpeg" && decoders.decoderWarned())
         return decoded;

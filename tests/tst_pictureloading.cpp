@@ -2,10 +2,9 @@
 
 #include <QBuffer>
 #include <QtEndian>
-#include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QApplication>
-#include <QRegularExpression>
 #include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
@@ -64,10 +63,28 @@ QImage Noise(QSize size)
     return picture;
 }
 
-// A GIF file of a picture of colour indices, written here because Qt writes no GIF. Its
-// points are compressed not at all: the codes of 9 bits each stand for one point, with a
-// clear code often enough that the decoder's code table never grows past 9 bits.
-QByteArray GifOf(const QImage &indexed)
+// A picture of colour indices from NoiseColours() in runs of the same index, which a GIF
+// compresses into codes for ever longer runs.
+QImage Stripes(QSize size)
+{
+    QImage picture(size, QImage::Format_Indexed8);
+    picture.setColorTable(NoiseColours());
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x)
+            picture.setPixel(x, y, (x / 16 + y / 8) % 4);
+    }
+    return picture;
+}
+
+enum class GifCompression { None, Lzw };
+
+// A GIF file of a picture of colour indices, written here because Qt writes no GIF. Not
+// compressed, the codes of 9 bits each stand for one point, with a clear code often enough
+// that the decoder's code table never grows past 9 bits. Compressed as encoders do it, each
+// code stands for the longest run of points that the table holds, and the table takes that
+// run and the point after it, the codes growing up to 12 bits and the table starting afresh
+// once it is full.
+QByteArray GifOf(const QImage &indexed, GifCompression compression = GifCompression::None)
 {
     constexpr int ClearCode = 256;
     constexpr int EndCode = 257;
@@ -91,20 +108,54 @@ QByteArray GifOf(const QImage &indexed)
     QByteArray codes;
     quint32 pending = 0;
     int pendingBits = 0;
+    int codeBits = 9;
     const auto put = [&](int code) {
         pending |= quint32(code) << pendingBits;
-        for (pendingBits += 9; pendingBits >= 8; pendingBits -= 8) {
+        for (pendingBits += codeBits; pendingBits >= 8; pendingBits -= 8) {
             codes.append(char(pending & 0xFF));
             pending >>= 8;
         }
     };
-    int points = 0;
+    QList<int> indices;
     for (int y = 0; y < indexed.height(); ++y) {
-        for (int x = 0; x < indexed.width(); ++x) {
-            if (points++ % PointsBetweenClears == 0)
+        for (int x = 0; x < indexed.width(); ++x)
+            indices.append(indexed.pixelIndex(x, y));
+    }
+    if (compression == GifCompression::None) {
+        for (qsizetype point = 0; point < indices.size(); ++point) {
+            if (point % PointsBetweenClears == 0)
                 put(ClearCode);
-            put(indexed.pixelIndex(x, y));
+            put(indices[point]);
         }
+    } else {
+        constexpr int TableSize = 4096;
+        QHash<quint32, int> table; // a run's code and the index after it, the code of both
+        int nextCode = EndCode + 1;
+        put(ClearCode);
+        int run = indices.first();
+        for (qsizetype point = 1; point < indices.size(); ++point) {
+            const quint32 longer = quint32(run) << 8 | quint32(indices[point]);
+            if (const auto found = table.constFind(longer); found != table.cend()) {
+                run = *found;
+                continue;
+            }
+            put(run);
+            table.insert(longer, nextCode++);
+            // The decoder builds the same table a code later, so its codes grow a code later.
+            if (nextCode - 1 == 1 << codeBits && codeBits < 12)
+                ++codeBits;
+            if (nextCode == TableSize) {
+                put(ClearCode);
+                table.clear();
+                nextCode = EndCode + 1;
+                codeBits = 9;
+            }
+            run = indices[point];
+        }
+        put(run);
+        // The decoder takes one more code into its table for the last run before the end code.
+        if (nextCode == 1 << codeBits && codeBits < 12)
+            ++codeBits;
     }
     put(EndCode);
     if (pendingBits > 0)
@@ -114,6 +165,22 @@ QByteArray GifOf(const QImage &indexed)
         file.append(char(block.size())).append(block);
     }
     file.append('\0').append(char(0x3B)); // the end of the picture's data, and of the file
+    return file;
+}
+
+// A GIF file whose compressed points end before its picture does, in blocks that are all
+// whole: the points of a 64 x 32 picture under the description of a 64 x 48 one.
+QByteArray GifEndingEarly(bool interlaced)
+{
+    QByteArray file = GifOf(Noise({64, 32}));
+    constexpr int ScreenHeight = 8;
+    constexpr int Picture = 6 + 7 + 3 * 256; // past the signature, the screen and its colours
+    constexpr int PictureHeight = Picture + 7;
+    constexpr int PictureFlags = Picture + 9;
+    file[ScreenHeight] = char(48);
+    file[PictureHeight] = char(48);
+    if (interlaced)
+        file[PictureFlags] = char(0x40);
     return file;
 }
 
@@ -269,8 +336,7 @@ void tst_PictureLoading::saysWhyAPictureCannotBeLoaded_data()
     QTest::newRow("too large for Qt to say its size") << BmpHeader(100000, 100000)
                                                       << "the picture is too large: 100000 x 100000 pixels, more than the "
                                                          "limit of 100 million pixels.";
-    QTest::newRow("damaged") << QByteArray("BM").append(QByteArray(100, '\x7f'))
-                             << "the picture is damaged (cut short or inconsistent).";
+    QTest::newRow("damaged") << QByteArray("BM").append(QByteArray(100, '\x7f')) << Damaged;
 }
 
 void tst_PictureLoading::saysWhyAPictureCannotBeLoaded()
@@ -295,7 +361,7 @@ void tst_PictureLoading::saysWhenAFileCannotBeRead()
 {
     QTemporaryDir directory;
     const LoadedPicture ofDirectory = LoadPicture(directory.path());
-    QCOMPARE(ofDirectory.failure, QStringLiteral("Cannot load the picture %1: it is a directory, not a file.").arg(directory.path()));
+    QCOMPARE(ofDirectory.failure, Failure(directory.path(), QStringLiteral("it is a directory, not a file.")));
 
     const QString path = directory.filePath(QStringLiteral("image1.bmp"));
     QVERIFY(Pattern({3, 3}).save(path, "BMP"));
@@ -303,7 +369,7 @@ void tst_PictureLoading::saysWhenAFileCannotBeRead()
     if (::access(qPrintable(path), R_OK) == 0)
         QSKIP("running with the right to read every file (as root), so no file is unreadable");
     const LoadedPicture unreadable = LoadPicture(path);
-    QCOMPARE(unreadable.failure, QStringLiteral("Cannot load the picture %1: the file cannot be read (permission denied).").arg(path));
+    QCOMPARE(unreadable.failure, Failure(path, QStringLiteral("the file cannot be read (permission denied).")));
 }
 
 void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
@@ -315,6 +381,11 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
     QTest::newRow("BMP") << Encoded(noise, "BMP") << noise;
     QTest::newRow("PNG") << Encoded(noise, "PNG") << noise;
     QTest::newRow("GIF") << Encoded(noise, "GIF") << noise;
+    // Large enough for the code table to fill and start afresh.
+    const QImage largerNoise = Noise({160, 120});
+    QTest::newRow("GIF compressed") << GifOf(largerNoise, GifCompression::Lzw) << largerNoise;
+    const QImage stripes = Stripes({160, 120});
+    QTest::newRow("GIF compressed, of long runs") << GifOf(stripes, GifCompression::Lzw) << stripes;
     // JPEG changes the points it stores; what Qt decodes of a whole file is what shows.
     const QByteArray jpeg = Encoded(noise, "JPEG");
     QTest::newRow("JPEG") << jpeg << QImage::fromData(jpeg);
@@ -335,7 +406,7 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat()
     const ChildLoad child = LoadInChild(path);
     QVERIFY(child.ended);
     QCOMPARE(child.standardError, QString());
-    QCOMPARE(child.standardOutput, QStringLiteral("64x48\n"));
+    QCOMPARE(child.standardOutput, QStringLiteral("%1x%2\n").arg(expected.width()).arg(expected.height()));
 }
 
 void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
@@ -346,7 +417,7 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     QTest::addColumn<QString>("reason");
 
     // Cut inside the points and just before their end: Qt's JPEG decoder shows the points
-    // that the file lacks grey, its GIF decoder leaves them as it found them, and libpng says
+    // that the file lacks grey, its GIF decoder (for this opaque one) black, and libpng says
     // "Read Error" on standard error.
     const QImage noise = Noise({64, 48});
     for (const QByteArray format : {"JPEG", "PNG", "GIF"}) {
@@ -356,6 +427,11 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
         QTest::addRow("%s without its last 8 bytes", format.constData()) << Entry::File << whole.chopped(8) << 0 << Damaged;
     }
 
+    // Qt's GIF decoder shows the points that the codes do not reach black, or, where the rows
+    // are interlaced, as copies of the rows above them.
+    QTest::newRow("GIF whose points end early") << Entry::File << GifEndingEarly(false) << 0 << Damaged;
+    QTest::newRow("interlaced GIF whose points end early") << Entry::File << GifEndingEarly(true) << 0 << Damaged;
+
     // Each of these blocks an opening, or reads on without end.
     QTest::newRow("a pipe") << Entry::Pipe << QByteArray() << 0 << NotARegularFile;
     QTest::newRow("a link to /dev/zero") << Entry::LinkToZero << QByteArray() << 0 << NotARegularFile;
@@ -363,10 +439,18 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
 
     // 2000 x 2000 points take 16 MB as 32 bits each: once for a file that holds every point,
     // twice for one that does not, to find the points it lacks.
-    const QByteArray bitmap = Encoded(Pattern({2000, 2000}), "BMP");
+    const QImage pattern = Pattern({2000, 2000});
+    const QByteArray bitmap = Encoded(pattern, "BMP");
     QTest::newRow("a whole BMP in too little memory") << Entry::File << bitmap << 8 << NotEnoughMemory(16);
     QTest::newRow("a BMP cut short in too little memory") << Entry::File << bitmap.left(bitmap.size() / 2) << 8
                                                           << NotEnoughMemory(32);
+    // Each of these decodes into 32 bits a point; the PNG and JPEG decoders give that format
+    // before decoding, the GIF decoder does not.
+    for (const auto &[format, picture] :
+         {std::pair("PNG", pattern), std::pair("JPEG", pattern), std::pair("GIF", Noise({2000, 2000}))}) {
+        QTest::addRow("a whole %s in too little memory", format) << Entry::File << Encoded(picture, format) << 8
+                                                                 << NotEnoughMemory(16);
+    }
 }
 
 void tst_PictureLoading::refusesInOneLineOfItsOwn()
@@ -413,8 +497,8 @@ void tst_PictureLoading::qtShowsJpegAndGifCutShortAsRead()
         QTest::ignoreMessage(QtWarningMsg, warning.constData());
 
     // The loader refuses these files itself only because Qt reports them as read, with the
-    // points that they lack made up (JPEG) or left as the decoder found them (GIF); were Qt
-    // to refuse them, the loader's own checks would no longer be needed.
+    // points that they lack made up, grey (JPEG) or black (this opaque GIF); were Qt to refuse
+    // them, the loader's own checks would no longer be needed.
     const QImage shown = reader.read();
     QCOMPARE(shown.size(), noise.size());
     const QImage expected = QImage::fromData(whole).convertToFormat(QImage::Format_RGB32);

@@ -129,7 +129,7 @@ void tst_ScreenReader::readsEveryTabStopByName()
         const std::optional<AccessibleObject> box = reader.find(*m_application, QStringLiteral("graphic"), QLatin1String(picture));
         QVERIFY2(box, picture);
         QCOMPARE(reader.description(*box), QStringLiteral("100 by 50 pixels"));
-        QVERIFY2(findFocusable(QStringLiteral("graphic"), QLatin1String(picture)).isEmpty(), picture);
+        QVERIFY2(reader.hasState(*box, AccessibleState::Focusable), picture);
     }
 
     // The About window opens modally, so it is opened as a user opens it, with a click on the
