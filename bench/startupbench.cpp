@@ -7,7 +7,7 @@
 // times each and in turn, so that both meet the same state of the machine; the minimal
 // window is given the size of the program's main window. Both are started once first
 // without being counted, so that neither pays for filling the file cache. Prints one row of
-// a Markdown table for each comparison: the medians of both and their ratio.
+// a Markdown table: the medians of both and their ratio.
 //
 // Nothing else may map windows in that X server meanwhile: the first window mapped after a
 // start is taken to be the started program's, once its _NET_WM_PID confirms it.
