@@ -1,3 +1,4 @@
+#include <controlsetup.h>
 #include <errorreport.h>
 #include <events.h>
 #include <main.h>
@@ -35,6 +36,7 @@ int main(int argc, char *argv[])
     QApplication::setOrganizationDomain(QStringLiteral("orvane.org"));
     QGuiApplication::setDesktopFileName(QStringLiteral(ORVANE_APP_ID));
     QApplication::setWindowIcon(ProgramIcon());
+    SetUpControls();
 
     Main window;
     // The pictures lie next to the executable itself, wherever the program was started from

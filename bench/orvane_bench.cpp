@@ -18,6 +18,7 @@
 #include <blendpictures.h>
 #include <colours.h>
 #include <commandbutton.h>
+#include <controlsetup.h>
 #include <events.h>
 #include <main.h>
 #include <mixcolors.h>
@@ -510,6 +511,7 @@ int main(int argc, char *argv[])
     sched_setaffinity(0, sizeof processor, &processor);
     ChooseEventDispatcher(); // as the program does
     QApplication app(argc, argv);
+    SetUpControls(); // as the program does
 
     ShownMain shown;
     if (!shown.ready()) {

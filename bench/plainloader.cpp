@@ -3,6 +3,7 @@
 // program's main window shows its first picture. The program's loading is set against it.
 //
 //   plain_loader PICTURE WIDTH HEIGHT
+#include <controlsetup.h>
 #include <picturebox.h>
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    SetUpControls(); // as the program does
     const QStringList arguments = QApplication::arguments();
     bool widthRead = false;
     bool heightRead = false;

@@ -1,6 +1,7 @@
 // The main window under abuse while a pass runs: clicks on Combine, keys, the About window
 // opened and closed again and again, and a close from the window system while the About
 // window blocks the main one. Whatever comes, one pass runs, to its exact result.
+#include <controlsetup.h>
 #include <frmauthor.h>
 #include <main.h>
 #include <picturebox.h>
@@ -93,6 +94,8 @@ class tst_Abuse : public QObject
     Q_OBJECT
 
 private slots:
+    // The controls set up as the program sets them up, before any of them is made.
+    void initTestCase() { SetUpControls(); }
     void abuseDuringAPassLeavesOneExactPass();
     void closeFromTheWindowSystemWhileAboutIsOpenIsIgnored();
 };

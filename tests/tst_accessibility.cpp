@@ -1,6 +1,7 @@
 // What screen readers learn of the two windows through Qt's accessibility interfaces, in the
 // program's own process: every control that the user can reach with Tab has a name and a role
 // that say what it is, and nothing disabled takes the focus.
+#include <controlsetup.h>
 #include <frmauthor.h>
 #include <main.h>
 
@@ -36,6 +37,8 @@ class tst_Accessibility : public QObject
     Q_OBJECT
 
 private slots:
+    // The controls set up as the program sets them up, before any of them is made.
+    void initTestCase() { SetUpControls(); }
     void focusableControlsHaveANameAndARole_data();
     void focusableControlsHaveANameAndARole();
     void everyFocusableControlIsNamedAndEnabled_data();

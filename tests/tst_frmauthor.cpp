@@ -1,4 +1,5 @@
 #include <colours.h>
+#include <controlsetup.h>
 #include <frame.h>
 #include <frmauthor.h>
 #include <main.h>
@@ -61,6 +62,8 @@ class tst_FrmAuthor : public QObject
     Q_OBJECT
 
 private slots:
+    // The controls set up as the program sets them up, before any of them is made.
+    void initTestCase() { SetUpControls(); }
     void windowHasItsCaptionSizeAndBorder();
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();

@@ -1,4 +1,5 @@
 #include <colours.h>
+#include <controlsetup.h>
 #include <main.h>
 #include <picturebox.h>
 
@@ -41,6 +42,8 @@ class tst_Main : public QObject
     Q_OBJECT
 
 private slots:
+    // The controls set up as the program sets them up, before any of them is made.
+    void initTestCase() { SetUpControls(); }
     void windowHasItsCaptionSizeAndBorder();
     void controlsSitWhereTheLayoutPutsThem_data();
     void controlsSitWhereTheLayoutPutsThem();

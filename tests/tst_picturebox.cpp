@@ -1,4 +1,5 @@
 #include <colours.h>
+#include <controlsetup.h>
 #include <events.h>
 #include <picturebox.h>
 
@@ -53,6 +54,8 @@ class tst_PictureBox : public QObject
     Q_OBJECT
 
 private slots:
+    // The controls set up as the program sets them up, before any of them is made.
+    void initTestCase() { SetUpControls(); }
     void readsTheColourWordShown();
     void readsNothingWhereTheBoxShowsNothing_data();
     void readsNothingWhereTheBoxShowsNothing();

@@ -3,6 +3,7 @@
 // holds device pixels; each logical point must then cover a block of 2x2 device pixels of its
 // own colour, with neither blur from scaling nor a shift by part of a point.
 #include <colours.h>
+#include <controlsetup.h>
 #include <main.h>
 #include <picturebox.h>
 
@@ -67,6 +68,8 @@ class tst_Scaling : public QObject
     Q_OBJECT
 
 private slots:
+    // The controls set up as the program sets them up, before any of them is made.
+    void initTestCase() { SetUpControls(); }
     void windowIsTwiceAsLargeInDevicePixels();
     void sourcesShowTheirPicturesUnblurred_data();
     void sourcesShowTheirPicturesUnblurred();

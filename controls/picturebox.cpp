@@ -1,9 +1,7 @@
 #include "picturebox.h"
 
-#include "accessibility.h"
 #include "colours.h"
 
-#include <QAccessible>
 #include <QChildEvent>
 #include <QPainter>
 #include <QRegion>
@@ -93,7 +91,6 @@ PictureBox::PictureBox(QWidget *parent)
     // A picture box takes the focus like any control that the user can tab to; the client area
     // around it shows the focus (see clientarea.h), and screen readers read it as an image.
     setFocusPolicy(Qt::StrongFocus);
-    QAccessible::installFactory(AccessibleControl);
     // Every paint covers the whole area from the box's own image.
     setAttribute(Qt::WA_OpaquePaintEvent);
     watchWhatCouldCoverIt();

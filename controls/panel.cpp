@@ -1,9 +1,7 @@
 #include "panel.h"
 
-#include "accessibility.h"
 #include "focusframe.h"
 
-#include <QAccessible>
 #include <QFocusFrame>
 #include <QStyleOption>
 
@@ -45,7 +43,6 @@ private:
 Panel::Panel(QWidget *parent)
     : QFrame(parent)
 {
-    QAccessible::installFactory(AccessibleControl);
     setFrameStyle(QFrame::StyledPanel | QFrame::Sunken);
     setFocusPolicy(Qt::StrongFocus);
     m_focusFrame = new PanelFocusFrame(this);
