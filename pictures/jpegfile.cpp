@@ -32,10 +32,11 @@ struct JpegErrors
     // precision of a picture of another precision, say), and its words.
     int errorCode = 0;
     int errorNumber = 0;
+    std::array<char, JMSG_LENGTH_MAX> errorWords{};
     bool tooManyScans = false;
     // The first warning that means damage, and its words.
     bool damaged = false;
-    std::array<char, JMSG_LENGTH_MAX> words{};
+    std::array<char, JMSG_LENGTH_MAX> warningWords{};
 };
 
 JpegErrors &ErrorsOf(j_common_ptr decoder)
@@ -60,7 +61,7 @@ bool IsDamageWarning(int code)
     JpegErrors &errors = ErrorsOf(decoder);
     errors.errorCode = errors.manager.msg_code;
     errors.errorNumber = errors.manager.msg_parm.i[0];
-    errors.manager.format_message(decoder, errors.words.data());
+    errors.manager.format_message(decoder, errors.errorWords.data());
     std::longjmp(errors.jump, 1);
 }
 
@@ -70,7 +71,7 @@ void OnMessage(j_common_ptr decoder, int level)
     JpegErrors &errors = ErrorsOf(decoder);
     if (level < 0 && !errors.damaged && IsDamageWarning(errors.manager.msg_code)) {
         errors.damaged = true;
-        errors.manager.format_message(decoder, errors.words.data());
+        errors.manager.format_message(decoder, errors.warningWords.data());
     }
 }
 
@@ -160,12 +161,18 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     jpeg_progress_mgr progress{};
     progress.progress_monitor = OnProgress;
     qint64 neededBytes = 0;
+    // A warning of damage comes first where the error follows from it: the end marker that the
+    // source puts where a file ends early, say, makes a header that is cut short inconsistent.
+    const auto damage = [&errors] {
+        return DecodedPicture::Damaged(QString::fromLocal8Bit(errors.damaged ? errors.warningWords.data() : errors.errorWords.data()));
+    };
     const auto failed = [&] {
-        const QString words = QString::fromLocal8Bit(errors.words.data());
         switch (errors.errorCode) {
         case JERR_OUT_OF_MEMORY:
         case JERR_NO_BACKING_STORE:
             return DecodedPicture::OutOfMemory(neededBytes);
+        case JERR_IMAGE_TOO_BIG: // more than libjpeg's largest width or height, 65500
+            return DecodedPicture::TooLarge(QSize(int(decoder.image_width), int(decoder.image_height)));
         case JERR_BAD_PRECISION:
             return DecodedPicture::KindNotRead(
                 QStringLiteral("a %1-bit JPEG picture; this program reads only 8-bit JPEG pictures").arg(errors.errorNumber));
@@ -173,7 +180,7 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
             return DecodedPicture::KindNotRead(QStringLiteral("a lossless or hierarchical JPEG picture; this program reads "
                                                               "only sequential and progressive JPEG pictures"));
         default:
-            return DecodedPicture::Damaged(errors.tooManyScans ? QStringLiteral("more than %1 scans").arg(MaxScans) : words);
+            return errors.tooManyScans ? DecodedPicture::Damaged(QStringLiteral("more than %1 scans").arg(MaxScans)) : damage();
         }
     };
 
@@ -213,7 +220,7 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
         }))
         return failed();
     if (errors.damaged)
-        return DecodedPicture::Damaged(QString::fromLocal8Bit(errors.words.data()));
+        return damage();
     if (!scansComplete)
         return DecodedPicture::Damaged(QStringLiteral("its scans end before its points are whole"));
 

@@ -76,8 +76,9 @@ std::variant<FileBytes, QString> ReadWhole(const QString &path, qint64 size)
     return bytes;
 }
 
-// The reason of a failure, as the last part of its message.
-QString Reason(const DecodedPicture &decoded)
+// The reason of a failure, as the last part of its message. The memory that a decoding needs
+// comes on top of the file's bytes, which the loader holds meanwhile.
+QString Reason(const DecodedPicture &decoded, qint64 fileBytes)
 {
     using Outcome = DecodedPicture::Outcome;
     switch (decoded.outcome) {
@@ -93,7 +94,7 @@ QString Reason(const DecodedPicture &decoded)
             .arg(decoded.claimedSize.height())
             .arg(MaxPicturePixels / 1'000'000);
     case Outcome::OutOfMemory:
-        return NotEnoughMemory(decoded.neededBytes);
+        return NotEnoughMemory(decoded.neededBytes + fileBytes);
     case Outcome::KindNotRead:
         return QStringLiteral("it is %1.").arg(decoded.detail);
     }
@@ -156,9 +157,9 @@ LoadedPicture LoadPicture(const QString &path)
 
     DecodedPicture decoded = Decoded(identified, bytes);
     if (decoded.outcome != DecodedPicture::Outcome::Decoded)
-        return failed(Reason(decoded));
+        return failed(Reason(decoded, bytes.size()));
     // What was decoded is checked against the limit too, whatever the header said.
     if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoded.picture.width(), decoded.picture.height()))
-        return failed(Reason(*tooLarge));
+        return failed(Reason(*tooLarge, bytes.size()));
     return {std::move(decoded.picture), QString()};
 }

@@ -48,8 +48,9 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
 }
 
 // Warnings concern what the picture's points do not depend on: ancillary chunks that libpng
-// ignores, data past the end of the points. The one that does matter, points that index past
-// the palette, is asked of libpng once the points are read (png_get_palette_max).
+// ignores, data past the end of the points. The one that would matter, points that index past
+// the palette, libpng makes only where no transformation has turned the indices into colours
+// yet, so the loader turns them into colours itself, and checks them (PaletteToColours).
 void OnWarning(png_structp, png_const_charp) {}
 
 // libpng's allocations, so that one that fails is told from a damaged file by a flag rather
@@ -115,14 +116,19 @@ struct PngHeader
 };
 
 // Asks libpng to turn every form of PNG into 8-bit blue, green, red and alpha bytes (in the
-// order of a 32-bit point on this machine), alpha 255 where the file has none, and returns
-// the format of the picture that those points make.
+// order of a 32-bit point on this machine), alpha 255 where the file has none, but a palette
+// file into its indices, a byte each; returns the format of the picture that the points make.
 QImage::Format ChooseOutput(png_structp png, const PngHeader &header)
 {
-    png_set_expand(png);   // a palette to its colours, grey of fewer bits to 8, tRNS to alpha
+    const bool alpha = (header.colourType & PNG_COLOR_MASK_ALPHA) || header.transparentColour;
+    const QImage::Format format = alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    if (header.colourType == PNG_COLOR_TYPE_PALETTE) {
+        png_set_packing(png);
+        return format;
+    }
+    png_set_expand(png);   // grey of fewer bits to 8, tRNS to alpha
     png_set_scale_16(png); // 16-bit channels to 8 bits, rounded
     png_set_gray_to_rgb(png);
-    const bool alpha = (header.colourType & PNG_COLOR_MASK_ALPHA) || header.transparentColour;
     if constexpr (std::endian::native == std::endian::little) {
         png_set_bgr(png);
         png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
@@ -130,7 +136,36 @@ QImage::Format ChooseOutput(png_structp png, const PngHeader &header)
         png_set_swap_alpha(png);
         png_set_filler(png, 0xFF, PNG_FILLER_BEFORE);
     }
-    return alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    return format;
+}
+
+// Turns the indices at the start of each row of picture, a byte each, into their colours in
+// place, from the last point of a row to its first, so that no colour covers an index not yet
+// read; false when a point indexes past the palette.
+bool PaletteToColours(png_structp png, png_infop info, QImage &picture)
+{
+    png_colorp palette = nullptr;
+    int colours = 0;
+    png_get_PLTE(png, info, &palette, &colours);
+    png_bytep alphas = nullptr;
+    int alphaCount = 0;
+    png_get_tRNS(png, info, &alphas, &alphaCount, nullptr);
+    std::array<QRgb, 256> colourOf{};
+    for (int index = 0; index < colours; ++index) {
+        const int alpha = index < alphaCount ? alphas[index] : 255;
+        colourOf[size_t(index)] = qRgba(palette[index].red, palette[index].green, palette[index].blue, alpha);
+    }
+    for (int y = 0; y < picture.height(); ++y) {
+        uchar *indices = picture.scanLine(y);
+        auto *line = reinterpret_cast<QRgb *>(indices);
+        for (int x = picture.width() - 1; x >= 0; --x) {
+            const int index = indices[x];
+            if (index >= colours)
+                return false;
+            line[x] = colourOf[size_t(index)];
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -172,8 +207,7 @@ DecodedPicture DecodePng(QByteArrayView file)
             png_read_update_info(png, info);
         }))
         return failed(0);
-    // libpng holds two rows of the file's points besides the picture.
-    const qint64 neededBytes = PictureBytes(size, format) + 2 * qint64(png_get_rowbytes(png, info));
+    const qint64 neededBytes = PictureBytes(size, format);
     std::optional<QImage> picture = NewPicture(size, format);
     if (!picture)
         return DecodedPicture::OutOfMemory(neededBytes);
@@ -189,12 +223,7 @@ DecodedPicture DecodePng(QByteArrayView file)
         }))
         return failed(neededBytes);
 
-    if (header.colourType == PNG_COLOR_TYPE_PALETTE) {
-        png_colorp palette = nullptr;
-        int colours = 0;
-        png_get_PLTE(png, info, &palette, &colours);
-        if (png_get_palette_max(png, info) >= colours)
-            return DecodedPicture::Damaged(QStringLiteral("its points index colours past its palette"));
-    }
+    if (header.colourType == PNG_COLOR_TYPE_PALETTE && !PaletteToColours(png, info, *picture))
+        return DecodedPicture::Damaged(QStringLiteral("its points index colours past its palette"));
     return DecodedPicture::Of(*std::move(picture));
 }
