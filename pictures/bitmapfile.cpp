@@ -379,6 +379,16 @@ DecodedPicture DecodeBitmap(QByteArrayView file)
     const PixelData pixelData = WhatTheFileDefines(file, *header);
     const qint64 neededBytes = decodedBytes * (pixelData.definesEveryPoint ? 1 : 2) + shownBytes;
 
+    // Pixel data that would start past the end of the file defines no point at all: all black.
+    // Qt's decoder would seek there first, which it may in a file but not in these bytes.
+    if (header->pixelDataOffset >= file.size()) {
+        std::optional<QImage> black = NewPicture(size, QImage::Format_RGB32);
+        if (!black)
+            return DecodedPicture::OutOfMemory(PictureBytes(size, QImage::Format_RGB32));
+        black->fill(qRgb(0, 0, 0));
+        return DecodedPicture::Of(*std::move(black));
+    }
+
     // Each picture that a decoding fills is allocated here, since Qt's decoder fails alike for
     // a picture that it cannot allocate and for a damaged file. Qt's decoder leaves the points
     // that the file does not define as it found them: decoding twice, into pictures filled

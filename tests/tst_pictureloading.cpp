@@ -847,7 +847,7 @@ void tst_PictureLoading::survivesAFileThatShrinksWhileItLoads()
         file.flush();
         child.waitForFinished(1);
     }
-    QVERIFY2(child.waitForFinished(60'000), "the loads did not end");
+    QVERIFY2(child.state() == QProcess::NotRunning, "the loads did not end");
     QCOMPARE(child.exitStatus(), QProcess::NormalExit);
     QCOMPARE(child.exitCode(), 0);
     for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
