@@ -4,10 +4,12 @@
 #include <bitmapfile.h>
 #include <pictureloading.h>
 
+#include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,14 +25,19 @@ constexpr qint64 SlowPoints = 1 << 22;
 
 QString g_path;
 
-qint64 ClaimedPoints(const QString &path)
+// The points that the header of a BMP, PNG, GIF (its logical screen) or JPEG claims.
+qint64 ClaimedPoints(QByteArrayView bytes)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    qint64 points = qint64(reader.size().width()) * reader.size().height();
-    if (const std::optional<BitmapHeader> header = ReadBitmapHeader(path))
-        points = std::max(points, qint64(header->size.width()) * header->size.height());
-    return points;
+    if (const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes))
+        return qint64(header->size.width()) * header->size.height();
+    if (bytes.startsWith("\x89PNG") && bytes.size() >= 24)
+        return qint64(qFromBigEndian<quint32>(bytes.data() + 16)) * qFromBigEndian<quint32>(bytes.data() + 20);
+    if (bytes.startsWith("GIF") && bytes.size() >= 10)
+        return qint64(qFromLittleEndian<quint16>(bytes.data() + 6)) * qFromLittleEndian<quint16>(bytes.data() + 8);
+    QByteArray copy(bytes.data(), bytes.size());
+    QBuffer buffer(&copy);
+    QImageReader reader(&buffer, "jpeg");
+    return qint64(reader.size().width()) * reader.size().height();
 }
 
 void Broken(const char *promise, const LoadedPicture &loaded)
@@ -65,7 +72,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         }
     }
-    if (const qint64 points = ClaimedPoints(g_path); points > SlowPoints && points <= MaxPicturePixels)
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const qint64 points = ClaimedPoints(bytes); points > SlowPoints && points <= MaxPicturePixels)
         return 0;
 
     const LoadedPicture loaded = LoadPicture(g_path);

@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QImageReader>
 #include <QProcess>
@@ -318,10 +319,58 @@ int LoadAndSay(const QString &path, int memoryMiB)
 enum class Entry { File, Pipe, LinkToZero, LinkToRandom };
 
 // The compressed points of a 4 x 1 picture: a clear code, the indices 1 and 2, then a code past
-// the table, which holds one entry (1 2) then: 258 is the next code it will add, 259 is none.
+// the table. The table holds one entry by then, 258 for the points 1 2, and is about to add
+// 259; 300 is past it.
 QList<int> CodesPastTheTable()
 {
     return {256, 1, 2, 300, 257};
+}
+
+// Whole files of the forms of PNG, JPEG and GIF that the tests load, as seeds for the fuzzer
+// in fuzz/, which finds its way to their damaged forms from them.
+QList<std::pair<QString, QByteArray>> FuzzSeeds()
+{
+    const QImage noise = Noise({16, 12});
+    const QImage pattern = Pattern({16, 12});
+    QList<std::pair<QString, QByteArray>> seeds = {
+        {QStringLiteral("png"), Encoded(noise, "PNG")},
+        {QStringLiteral("png-rgb"), Encoded(pattern, "PNG")},
+        {QStringLiteral("png-16-bits"), Encoded(pattern.convertToFormat(QImage::Format_RGBA64), "PNG")},
+        {QStringLiteral("png-16-bits-transparent-colour"), SixteenBitRgbWithTransparentColour().first},
+        {QStringLiteral("png-16-bit-grey-transparent-colour"), SixteenBitGreyWithTransparentColour().first},
+        {QStringLiteral("png-interlaced"), InterlacedPng().first},
+        {QStringLiteral("gif"), Encoded(noise, "GIF")},
+        {QStringLiteral("gif-compressed"), Written(GifOf(noise, GifFile::Compression::Lzw))},
+        {QStringLiteral("gif-code-past-table"), Written(GifFile{.screen = {4, 1}, .codes = CodesPastTheTable()})},
+        {QStringLiteral("jpeg-stray-bytes"), JpegWithStrayBytes(Encoded(pattern, "JPEG"))},
+    };
+    for (const auto &[form, name] : {std::pair(JpegForm::Baseline, "jpeg"), std::pair(JpegForm::Grey, "jpeg-grey"),
+                                     std::pair(JpegForm::Progressive, "jpeg-progressive"),
+                                     std::pair(JpegForm::ScanPerComponent, "jpeg-scan-per-component"),
+                                     std::pair(JpegForm::Arithmetic, "jpeg-arithmetic"), std::pair(JpegForm::Cmyk, "jpeg-cmyk"),
+                                     std::pair(JpegForm::Ycck, "jpeg-ycck")})
+        seeds.append({QLatin1String(name), WrittenJpeg(pattern, form)});
+    GifFile framed = GifOf(noise);
+    framed.screen = {20, 14};
+    framed.frame = QRect(2, 1, 16, 12);
+    framed.transparent = 3;
+    framed.interlaced = true;
+    seeds.append({QStringLiteral("gif-framed-transparent-interlaced"), Written(framed)});
+    return seeds;
+}
+
+int WriteCorpus(const QString &directory)
+{
+    if (!QDir().mkpath(directory))
+        return 1;
+    const QList<std::pair<QString, QByteArray>> seeds = FuzzSeeds();
+    for (const auto &[name, content] : seeds) {
+        QFile file(QDir(directory).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return 1;
+    }
+    std::printf("wrote %d files to %s\n", int(seeds.size()), qPrintable(directory));
+    return 0;
 }
 
 } // namespace
@@ -901,6 +950,10 @@ int main(int argc, char *argv[])
     if (argc == 4 && qstrcmp(argv[1], "--load-in-child") == 0) {
         QGuiApplication app(argc, argv);
         return LoadAndSay(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--write-corpus") == 0) {
+        QGuiApplication app(argc, argv);
+        return WriteCorpus(QString::fromLocal8Bit(argv[2]));
     }
     if (argc == 4 && qstrcmp(argv[1], "--load-repeatedly") == 0) {
         QGuiApplication app(argc, argv);
