@@ -772,7 +772,7 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn()
 
     const ChildLoad child = LoadInChild(path, memoryMiB);
 
-    QVERIFY2(child.ended, "the load did not end");
+    QVERIFY2(child.ended, "the load crashed, or did not end");
     QCOMPARE(child.exitCode, 1);
     QCOMPARE(child.standardError, Failure(path, reason) + QLatin1Char('\n'));
 }
