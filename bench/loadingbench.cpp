@@ -153,17 +153,17 @@ std::string ProgramBeside(const std::filesystem::path &directory, const std::str
     return copy;
 }
 
-void PrintRow(const std::string &what, double measured, const std::string &against, double ratio, const char *target)
-{
-    std::printf("| %s | Orvane: %s | %s | %.2f | %s |\n", what.c_str(), Figure(measured).c_str(), against.c_str(), ratio,
-                target);
-}
-
 std::string Figure(double value)
 {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", value);
     return text;
+}
+
+void PrintRow(const std::string &what, double measured, const std::string &against, double ratio, const char *target)
+{
+    std::printf("| %s | Orvane: %s | %s | %.2f | %s |\n", what.c_str(), Figure(measured).c_str(), against.c_str(), ratio,
+                target);
 }
 
 std::string Target(double ratio, double target)
