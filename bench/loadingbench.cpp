@@ -160,10 +160,10 @@ std::string Figure(double value)
     return text;
 }
 
-void PrintRow(const std::string &what, double measured, const std::string &against, double ratio, const char *target)
+void PrintRow(const std::string &what, const std::string &measured, const std::string &against, double ratio,
+              const char *target)
 {
-    std::printf("| %s | Orvane: %s | %s | %.2f | %s |\n", what.c_str(), Figure(measured).c_str(), against.c_str(), ratio,
-                target);
+    std::printf("| %s | Orvane: %s | %s | %.2f | %s |\n", what.c_str(), measured.c_str(), against.c_str(), ratio, target);
 }
 
 std::string Target(double ratio, double target)
@@ -235,10 +235,10 @@ int main(int argc, char *argv[])
         const double fileMebibytes = double(fs::file_size(picture)) / (1 << 20);
         const double timeRatio = ofProgram.milliseconds / ofPlain.milliseconds;
         const double memoryRatio = ofProgram.mebibytes / (ofPlain.mebibytes + fileMebibytes);
-        PrintRow("Loading " + what + ", until the window is mapped (xcb)", ofProgram.milliseconds,
+        PrintRow("Loading " + what + ", until the window is mapped (xcb)", Figure(ofProgram.milliseconds) + " ms",
                  decode + Figure(ofPlain.milliseconds) + " ms", timeRatio,
                  loaded.targeted ? Target(timeRatio, TimeTarget).c_str() : "as measured");
-        PrintRow("Peak memory loading " + what + ", resident (xcb)", ofProgram.mebibytes,
+        PrintRow("Peak memory loading " + what + ", resident (xcb)", Figure(ofProgram.mebibytes) + " MiB",
                  decode + Figure(ofPlain.mebibytes) + " MiB, and the file's " + Figure(fileMebibytes) + " MiB", memoryRatio,
                  loaded.targeted ? Target(memoryRatio, MemoryTarget).c_str() : "as measured");
     }
