@@ -22,7 +22,7 @@ struct DecodedPicture
         Damaged,     // cut short or inconsistent
         TooLarge,    // more points than MaxPicturePixels
         OutOfMemory, // a picture of its size, or the decoder's own memory, could not be allocated
-        KindNotRead, // a form of the format that the program does not read, such as 12-bit JPEG
+        KindNotRead, // a format, or a kind of a format, that the program does not read
     };
 
     QImage picture{};

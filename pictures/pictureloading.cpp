@@ -101,6 +101,8 @@ QString Reason(const DecodedPicture &decoded, qint64 fileBytes)
     return QString();
 }
 
+// What the format's decoder makes of the file; a format known by its signature but not read
+// is named.
 DecodedPicture Decoded(const IdentifiedFormat &identified, QByteArrayView file)
 {
     switch (identified.format) {
@@ -115,7 +117,7 @@ DecodedPicture Decoded(const IdentifiedFormat &identified, QByteArrayView file)
     case PictureFormat::Other:
         break;
     }
-    return {};
+    return DecodedPicture::KindNotRead(QStringLiteral("%1; %2").arg(identified.other, QLatin1String(FormatsRead)));
 }
 
 } // namespace
@@ -152,9 +154,6 @@ LoadedPicture LoadPicture(const QString &path)
                                      "(only the file's content counts, not its name).")
                           .arg(QLatin1String(FormatsRead)));
     }
-    if (identified.format == PictureFormat::Other)
-        return failed(QStringLiteral("it is %1; %2.").arg(identified.other, QLatin1String(FormatsRead)));
-
     DecodedPicture decoded = Decoded(identified, bytes);
     if (decoded.outcome != DecodedPicture::Outcome::Decoded)
         return failed(Reason(decoded, bytes.size()));
