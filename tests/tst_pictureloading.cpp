@@ -718,9 +718,18 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
 
     // Formats that the program does not read, each named, with the formats that it does.
     const QImage pattern = Pattern({8, 8});
+    // Of two colours, its rows' padding cleared, which Qt's PBM writer reads.
+    QImage twoColours(8, 8, QImage::Format_Mono);
+    twoColours.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    twoColours.fill(0);
+    for (int i = 0; i < 8; ++i)
+        twoColours.setPixel(i, i, 1);
     QTest::newRow("XPM") << Entry::File << Encoded(pattern, "XPM") << 0 << Named("an XPM picture");
-    QTest::newRow("XBM") << Entry::File << Encoded(pattern.convertToFormat(QImage::Format_Mono), "XBM") << 0 << Named("an XBM picture");
-    QTest::newRow("PBM") << Entry::File << Encoded(pattern.convertToFormat(QImage::Format_Mono), "PBM") << 0 << Named("a PBM picture");
+    // Written by hand: Qt's XBM writer reads memory that it never set.
+    QTest::newRow("XBM") << Entry::File
+                         << QByteArray("#define line_width 8\n#define line_height 2\nstatic char line_bits[] = {\n  0x01, 0x02 };\n")
+                         << 0 << Named("an XBM picture");
+    QTest::newRow("PBM") << Entry::File << Encoded(twoColours, "PBM") << 0 << Named("a PBM picture");
     QTest::newRow("PGM") << Entry::File << Encoded(pattern.convertToFormat(QImage::Format_Grayscale8), "PGM") << 0
                          << Named("a PGM picture");
     QTest::newRow("PPM") << Entry::File << Encoded(pattern, "PPM") << 0 << Named("a PPM picture");
