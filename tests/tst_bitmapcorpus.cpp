@@ -1090,6 +1090,20 @@ void tst_BitmapCorpus::qtDecodesIntoThePictureItIsGiven_data()
     }
     QTest::newRow("24 bits cut short") << cut << QSize(3, 4) << int(QImage::Format_RGB32) << 0xFF123456u << rgbStored;
 
+    // Qt's header query gives this form as opaque, its decoder makes it with alpha: given a
+    // picture with alpha, the decoder fills that one, so two decodings find what it lacks.
+    const Sample withAlpha = Patterned("", {.header = Header::V4, .width = 3, .height = 4, .bitsPerPixel = 32,
+                                            .masks = {0, 0, 0, 0xFF000000}}, 1ull << 32);
+    QByteArray alphaCut = Encoded(withAlpha.bitmap);
+    alphaCut.chop(withAlpha.bitmap.pixels.size() / 2);
+    QList<qint64> alphaStored;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 3; ++x)
+            alphaStored.append(y < 2 ? -1 : qint64(withAlpha.expected.pixel(x, y)));
+    }
+    QTest::newRow("32 bits with an alpha mask, version 4 header, cut short")
+        << alphaCut << QSize(3, 4) << int(QImage::Format_ARGB32) << 0x80123456u << alphaStored;
+
     const RunLengthSample skipping = RunLengthSamples().first();
     Bitmap bitmap = skipping.bitmap;
     bitmap.pixels = skipping.data.bytes();
