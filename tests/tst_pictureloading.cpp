@@ -651,6 +651,10 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     const QByteArray scanPerComponent = WrittenJpeg(Pattern({64, 48}), JpegForm::ScanPerComponent);
     QTest::newRow("JPEG of a scan for each component, cut after its luminance scan")
         << Entry::File << scanPerComponent.left(MarkerOffsets(scanPerComponent, 0xDA).value(1)) << 0 << jpegCutShort;
+    // Its end marker right after the luminance scan: the colours' coefficients were never given.
+    QTest::newRow("JPEG of a scan for each component, ended after its luminance scan")
+        << Entry::File << scanPerComponent.left(MarkerOffsets(scanPerComponent, 0xDA).value(1)).append("\xFF\xD9") << 0
+        << DamagedBecause(QStringLiteral("its scans end before its points are whole"));
     const QByteArray arithmetic = WrittenJpeg(Pattern({64, 48}), JpegForm::Arithmetic);
     QTest::newRow("JPEG arithmetic-coded, cut to two thirds")
         << Entry::File << arithmetic.left(arithmetic.size() * 2 / 3) << 0 << jpegCutShort;
