@@ -201,6 +201,12 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
         case JERR_SOF_UNSUPPORTED:
             return DecodedPicture::KindNotRead(QStringLiteral("a lossless or hierarchical JPEG picture; this program reads "
                                                               "only sequential and progressive JPEG pictures"));
+        // libjpeg knows the colours of one component (grey), of three (YCbCr or RGB) and of
+        // four (CMYK or YCCK); of any other number it turns none into colours.
+        case JERR_CONVERSION_NOTIMPL:
+            return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 colour components; this program reads only "
+                                                              "JPEG pictures of one (grey), three or four")
+                                                   .arg(decoder.num_components));
         default:
             return errors.tooManyScans ? DecodedPicture::Damaged(QStringLiteral("more than %1 scans").arg(MaxScans)) : damage();
         }

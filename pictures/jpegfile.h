@@ -11,5 +11,6 @@
 // several scans (a progressive one, or one with a scan for each component) ends, at its end
 // marker, before every point is whole. Stray bytes before a marker are no damage: every point
 // decodes all the same. A 12-bit JPEG, or a lossless or hierarchical one, which
-// libjpeg62-turbo does not decode, is refused as a kind of JPEG that the program does not read.
+// libjpeg62-turbo does not decode, and one of two colour components or more than four, which
+// it turns into no colours, are refused as kinds of JPEG that the program does not read.
 DecodedPicture DecodeJpeg(QByteArrayView file);

@@ -637,6 +637,9 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
                                                      << DamagedBecause(QStringLiteral("Bogus Huffman table definition"));
     QTest::newRow("JPEG of 12 bits") << Entry::File << JpegWithFrameByte(jpeg, 4, 12) << 0
                                      << "it is a 12-bit JPEG picture; this program reads only 8-bit JPEG pictures.";
+    QTest::newRow("JPEG of two colour components") << Entry::File << WrittenJpeg(Pattern({16, 8}), JpegForm::TwoComponents) << 0
+                                                   << "it is a JPEG picture of 2 colour components; this program reads only JPEG "
+                                                      "pictures of one (grey), three or four.";
     QTest::newRow("JPEG lossless") << Entry::File << JpegWithFrameByte(jpeg, 1, char(0xC3)) << 0
                                    << "it is a lossless or hierarchical JPEG picture; this program reads only sequential "
                                       "and progressive JPEG pictures.";
