@@ -202,8 +202,10 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
             return DecodedPicture::KindNotRead(QStringLiteral("a lossless or hierarchical JPEG picture; this program reads "
                                                               "only sequential and progressive JPEG pictures"));
         // libjpeg knows the colours of one component (grey), of three (YCbCr or RGB) and of
-        // four (CMYK or YCCK); of any other number it turns none into colours.
+        // four (CMYK or YCCK); of any other number up to ten it turns none into colours, and
+        // it reads no more than ten.
         case JERR_CONVERSION_NOTIMPL:
+        case JERR_COMPONENT_COUNT:
             return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 colour components; this program reads only "
                                                               "JPEG pictures of one (grey), three or four")
                                                    .arg(decoder.num_components));

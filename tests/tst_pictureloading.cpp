@@ -199,6 +199,22 @@ QByteArray JpegWithFrameByte(QByteArray jpeg, int offset, char value)
     return jpeg;
 }
 
+// A one-component JPEG whose frame claims eleven, the first of them the one that its scan gives.
+QByteArray JpegOfElevenComponents(const QByteArray &grey)
+{
+    constexpr int Components = 11;
+    const qsizetype frame = MarkerOffsets(grey, 0xC0).value(0);
+    QByteArray header = grey.mid(frame + 4, 6); // the precision, the height and width, the count
+    header[5] = char(Components);
+    const QByteArray first = grey.mid(frame + 10, 3); // its number, sampling and table
+    for (int component = 1; component <= Components; ++component)
+        header += QByteArray(first).replace(0, 1, QByteArray(1, char(component)));
+    QByteArray segment("\xFF\xC0");
+    segment.append(char(0)).append(char(2 + header.size())).append(header);
+    const qsizetype frameEnd = frame + 2 + qFromBigEndian<quint16>(grey.constData() + frame + 2);
+    return grey.left(frame) + segment + grey.mid(frameEnd);
+}
+
 // A JPEG cut inside the marker segment that starts at the first marker of this kind.
 QByteArray JpegCutInside(const QByteArray &jpeg, quint8 marker)
 {
@@ -640,6 +656,9 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     QTest::newRow("JPEG of two colour components") << Entry::File << WrittenJpeg(Pattern({16, 8}), JpegForm::TwoComponents) << 0
                                                    << "it is a JPEG picture of 2 colour components; this program reads only JPEG "
                                                       "pictures of one (grey), three or four.";
+    QTest::newRow("JPEG of eleven colour components")
+        << Entry::File << JpegOfElevenComponents(WrittenJpeg(Pattern({16, 8}), JpegForm::Grey)) << 0
+        << "it is a JPEG picture of 11 colour components; this program reads only JPEG pictures of one (grey), three or four.";
     QTest::newRow("JPEG lossless") << Entry::File << JpegWithFrameByte(jpeg, 1, char(0xC3)) << 0
                                    << "it is a lossless or hierarchical JPEG picture; this program reads only sequential "
                                       "and progressive JPEG pictures.";
