@@ -1,5 +1,7 @@
 #include "jpegfile.h"
 
+#include "withouterror.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
@@ -98,18 +100,6 @@ void OnProgress(j_common_ptr common)
         errors.tooManyScans = true;
         std::longjmp(errors.jump, 1);
     }
-}
-
-// Runs step, a series of libjpeg calls, and tells whether it ran to its end: libjpeg ends it
-// with a jump back here when it reports an error. The jump skips whatever step had under way,
-// so step makes no object that needs destroying; it writes only into objects that outlive it.
-template <typename Step>
-bool WithoutError(JpegErrors &errors, const Step &step)
-{
-    if (setjmp(errors.jump))
-        return false;
-    step();
-    return true;
 }
 
 // libjpeg's decoder for one decoding, destroyed with it.
@@ -216,7 +206,7 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
 
     // The header tells the size and the kind of colour, before anything is allocated for the
     // points; the size is checked against the limit.
-    if (!WithoutError(errors, [&] {
+    if (!WithoutError(errors.jump, [&] {
             jpeg_create_decompress(&decoder);
             decoder.progress = &progress.manager;
             jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(file.data()), static_cast<unsigned long>(file.size()));
@@ -239,7 +229,7 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     // every file is read to that marker before its decoding finishes, so that one cut
     // anywhere before it is damaged.
     bool scansComplete = true;
-    if (!WithoutError(errors, [&] {
+    if (!WithoutError(errors.jump, [&] {
             jpeg_start_decompress(&decoder);
             scansComplete = !jpeg_has_multiple_scans(&decoder) || ScansComplete(decoder, progress);
             while (decoder.output_scanline < decoder.output_height) {

@@ -1,10 +1,11 @@
 #include "pngfile.h"
 
+#include "withouterror.h"
+
 #include <png.h>
 
 #include <array>
 #include <bit>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
@@ -66,18 +67,6 @@ png_voidp Allocate(png_structp png, png_alloc_size_t size)
 void Free(png_structp, png_voidp memory)
 {
     std::free(memory);
-}
-
-// Runs step, a series of libpng calls, and tells whether it ran to its end: libpng ends it
-// with a jump back here when it reports an error. The jump skips whatever step had under way,
-// so step makes no object that needs destroying; it writes only into objects that outlive it.
-template <typename Step>
-bool WithoutError(png_structp png, const Step &step)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    step();
-    return true;
 }
 
 // libpng's two structures for one decoding, destroyed with it.
@@ -186,7 +175,7 @@ DecodedPicture DecodePng(QByteArrayView file)
     // their product, is checked here before anything is allocated for the points.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     PngHeader header;
-    const bool headerRead = WithoutError(png, [&] {
+    const bool headerRead = WithoutError(png_jmpbuf(png), [&] {
         png_read_info(png, info);
         header.width = png_get_image_width(png, info);
         header.height = png_get_image_height(png, info);
@@ -201,7 +190,7 @@ DecodedPicture DecodePng(QByteArrayView file)
     const QSize size(int(header.width), int(header.height));
     QImage::Format format = QImage::Format_Invalid;
     int passes = 1; // seven for an interlaced file
-    if (!WithoutError(png, [&] {
+    if (!WithoutError(png_jmpbuf(png), [&] {
             format = ChooseOutput(png, header);
             passes = png_set_interlace_handling(png);
             png_read_update_info(png, info);
@@ -214,7 +203,7 @@ DecodedPicture DecodePng(QByteArrayView file)
 
     // Row after row, in every pass of an interlaced file, then to the end chunk, so that a
     // file cut anywhere before its end is damaged.
-    if (!WithoutError(png, [&] {
+    if (!WithoutError(png_jmpbuf(png), [&] {
             for (int pass = 0; pass < passes; ++pass) {
                 for (int y = 0; y < size.height(); ++y)
                     png_read_row(png, picture->scanLine(y), nullptr);
