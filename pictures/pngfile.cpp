@@ -16,7 +16,8 @@
 namespace {
 
 // What libpng's callbacks share with the decoding: the bytes that it reads, and what went
-// wrong. libpng hands it back to them as the pointer it was given.
+// wrong. libpng hands it back to each of them as the pointer that it was given for reading,
+// for errors and for memory alike.
 struct PngReading
 {
     QByteArrayView file;
@@ -25,14 +26,14 @@ struct PngReading
     bool outOfMemory = false; // whether the error was an allocation that failed
 };
 
-PngReading &ReadingOf(png_structp png, bool forErrors)
+PngReading &ReadingOf(png_voidp given)
 {
-    return *static_cast<PngReading *>(forErrors ? png_get_error_ptr(png) : png_get_io_ptr(png));
+    return *static_cast<PngReading *>(given);
 }
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
 {
-    PngReading &reading = ReadingOf(png, false);
+    PngReading &reading = ReadingOf(png_get_io_ptr(png));
     if (length > size_t(reading.file.size() - reading.at))
         png_error(png, "the file ends early");
     std::memcpy(data, reading.file.data() + reading.at, length);
@@ -43,7 +44,7 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
 // jump buffer (see WithoutError).
 [[noreturn]] void OnError(png_structp png, png_const_charp message)
 {
-    std::array<char, 256> &words = ReadingOf(png, true).error;
+    std::array<char, 256> &words = ReadingOf(png_get_error_ptr(png)).error;
     std::strncpy(words.data(), message, words.size() - 1);
     png_longjmp(png, 1);
 }
@@ -60,7 +61,7 @@ png_voidp Allocate(png_structp png, png_alloc_size_t size)
 {
     void *memory = std::malloc(size);
     if (!memory)
-        ReadingOf(png, true).outOfMemory = true;
+        ReadingOf(png_get_mem_ptr(png)).outOfMemory = true;
     return memory;
 }
 
