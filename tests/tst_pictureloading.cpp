@@ -810,6 +810,10 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn()
     QVERIFY2(child.ended, "the load crashed, or did not end");
     QCOMPARE(child.exitCode, 1);
     QCOMPARE(child.standardError, Failure(path, reason) + QLatin1Char('\n'));
+    // In this process too, where Valgrind's memcheck, which follows no child, sees the load
+    // (scripts/memcheck); but for a limit on memory, which only a child can have.
+    if (memoryMiB == 0)
+        QCOMPARE(LoadPicture(path).failure, Failure(path, reason));
 }
 
 void tst_PictureLoading::refusesFilesCutAnywhere_data()
