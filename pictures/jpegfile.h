@@ -13,4 +13,9 @@
 // decodes all the same. A 12-bit JPEG, or a lossless or hierarchical one, which
 // libjpeg62-turbo does not decode, and one of two colour components or more than four, which
 // it turns into no colours, are refused as kinds of JPEG that the program does not read.
+//
+// What cannot be told is an arithmetic-coded file cut inside its compressed points and given
+// a marker after them: arithmetic coding lets the points end at a marker, the rest taken as
+// zeros (encoders leave out the zero bytes that would end them), so libjpeg decodes such a
+// file as whole, without a word.
 DecodedPicture DecodeJpeg(QByteArrayView file);
