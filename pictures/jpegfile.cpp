@@ -183,8 +183,14 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
         case JERR_OUT_OF_MEMORY:
         case JERR_NO_BACKING_STORE:
             return DecodedPicture::OutOfMemory(neededBytes);
-        case JERR_IMAGE_TOO_BIG: // more than libjpeg's largest width or height, 65500
-            return DecodedPicture::TooLarge(QSize(int(decoder.image_width), int(decoder.image_height)));
+        case JERR_IMAGE_TOO_BIG: // a width or height past libjpeg's largest, which it checks first
+            if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoder.image_width, decoder.image_height))
+                return *tooLarge;
+            return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 x %2 pixels; this program reads only "
+                                                              "JPEG pictures of at most %3 pixels a side")
+                                                   .arg(decoder.image_width)
+                                                   .arg(decoder.image_height)
+                                                   .arg(JPEG_MAX_DIMENSION));
         case JERR_BAD_PRECISION:
             return DecodedPicture::KindNotRead(
                 QStringLiteral("a %1-bit JPEG picture; this program reads only 8-bit JPEG pictures").arg(errors.errorNumber));

@@ -729,6 +729,10 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     QTest::newRow("JPEG claiming 20000 x 20000") << Entry::File << JpegClaiming(jpeg, 20000, 20000) << 0 << TooLarge(20000, 20000);
     // Larger than libjpeg decodes at all.
     QTest::newRow("JPEG claiming 65535 x 65535") << Entry::File << JpegClaiming(jpeg, 65535, 65535) << 0 << TooLarge(65535, 65535);
+    // Within the limit, but wider than libjpeg decodes.
+    QTest::newRow("JPEG claiming 65535 x 8") << Entry::File << JpegClaiming(jpeg, 65535, 8) << 0
+                                             << "it is a JPEG picture of 65535 x 8 pixels; this program reads only JPEG pictures "
+                                                "of at most 65500 pixels a side.";
     // Qt's decoder checked the picture's size, and allocated the screen's.
     GifFile largeScreen = GifOf(Noise({16, 16}));
     largeScreen.screen = {14000, 14000};
