@@ -724,6 +724,11 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     // Bombs: each claims more points than the limit in a small file, and is refused for its
     // size before anything is allocated for them.
     QTest::newRow("PNG claiming 100000 x 100000") << Entry::File << PngClaiming(100000, 100000) << 0 << TooLarge(100000, 100000);
+    // Within the limit, but wider than a picture can be: the picture came out null, with no
+    // reason at all, after libpng had taken 1.5 GB for its rows.
+    QTest::newRow("PNG claiming 70000000 x 1") << Entry::File << PngClaiming(70'000'000, 1) << 0
+                                               << "the picture is too large: 70000000 x 1 pixels, wider than the limit of "
+                                                  "67108863 pixels.";
     QTest::newRow("PNG claiming 2^31 - 1 x 2^31 - 1") << Entry::File << PngClaiming(0x7FFFFFFF, 0x7FFFFFFF) << 0
                                                        << TooLarge(0x7FFFFFFF, 0x7FFFFFFF);
     QTest::newRow("JPEG claiming 20000 x 20000") << Entry::File << JpegClaiming(jpeg, 20000, 20000) << 0 << TooLarge(20000, 20000);
