@@ -160,13 +160,26 @@ QString StopsThatLookAlike(const QList<TabStop> &stops)
 
 void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check)
 {
-    QTimer::singleShot(0, &opener, [check] {
+    // The action only asks for the window, which opens from the event loop once the action
+    // has returned; on each turn of the loop until then, and so inside the window's own loop
+    // once it has opened, the watch looks for it.
+    bool closed = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, &opener, [&] {
         auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        check(*window);
+        if (!window)
+            return;
+        watch.stop();
+        [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            check(*window);
+        }();
         if (window->isVisible())
             window->reject();
+        closed = true;
     });
+    watch.start();
     opener.trigger();
+    QVERIFY2(QTest::qWaitFor([&] { return closed; }), "the modal window did not open");
 }

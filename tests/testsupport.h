@@ -86,7 +86,8 @@ struct ShownText
 };
 ShownText ReadShownText(const QImage &area);
 
-// Triggers opener, which opens a modal window, and runs check on that window from inside the
-// window's own event loop once it shows; check is to close it. Returns once it has closed,
-// closed here when a failed check returned early.
+// Triggers opener, whose action opens a modal window from the event loop once the action has
+// returned, and runs check on that window from inside the window's own event loop once it
+// shows; check is to close it. Returns once it has closed, closed here when a failed check
+// returned early.
 void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check);

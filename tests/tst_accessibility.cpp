@@ -60,8 +60,8 @@ void tst_Accessibility::focusableControlsHaveANameAndARole_data()
     QTest::newRow("main window: the second picture")
         << "Main" << "Picture2" << QAccessible::Graphic << "Second picture" << "100 by 50 pixels";
     QTest::newRow("main window: Combine") << "Main" << "Command1" << QAccessible::Button << "Combine" << "";
-    QTest::newRow("main window: the result, of its first size")
-        << "Main" << "Picture3" << QAccessible::Graphic << "Result" << "100 by 50 pixels";
+    QTest::newRow("main window: the result, empty, of its first size")
+        << "Main" << "Picture3" << QAccessible::Graphic << "Result" << "Empty, 100 by 50 pixels";
     QTest::newRow("About window: the panel")
         << "frmAuthor" << "Picture1" << QAccessible::Pane << "Credits and contacts" << "";
     QTest::newRow("About window: the contacts, by their frame's caption")

@@ -113,7 +113,7 @@ void tst_ScreenReader::pressesCombineThroughItsAction()
 }
 
 // Every control that Tab reaches in either window is read with a name that says what it is, and
-// the About window's disabled background is no place for the focus.
+// the About window's disabled background is not read at all.
 void tst_ScreenReader::readsEveryTabStopByName()
 {
     ScreenReader &reader = *m_reader;
@@ -125,16 +125,17 @@ void tst_ScreenReader::readsEveryTabStopByName()
             return QStringLiteral("the %1 \"%2\" is not focusable").arg(roleName, name);
         return QString();
     };
-    for (const char *picture : {"First picture", "Second picture", "Result"}) {
+    for (const auto &[picture, description] : {std::pair("First picture", "100 by 50 pixels"),
+                                               std::pair("Second picture", "100 by 50 pixels"),
+                                               std::pair("Result", "Empty, 100 by 50 pixels")}) {
         const std::optional<AccessibleObject> box = reader.find(*m_application, QStringLiteral("graphic"), QLatin1String(picture));
         QVERIFY2(box, picture);
-        QCOMPARE(reader.description(*box), QStringLiteral("100 by 50 pixels"));
+        QCOMPARE(reader.description(*box), QLatin1String(description));
         QVERIFY2(reader.hasState(*box, AccessibleState::Focusable), picture);
     }
 
-    // The About window opens modally, so it is opened as a user opens it, with a click on the
-    // menu bar's one item, which starts at the left: a menu item's action would answer only once
-    // the window had closed again.
+    // The About window is opened as a user opens it, with a click on the menu bar's one item,
+    // which starts at the left.
     const std::optional<QRect> mainFrame = XWindows::Geometry(*m_window);
     QVERIFY(mainFrame);
     const int menuBarHeight = mainFrame->height() - MainWindowLayout::ClientArea.height();
@@ -148,11 +149,8 @@ void tst_ScreenReader::readsEveryTabStopByName()
         failure = findFocusable(QLatin1String(roleName), QLatin1String(name));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    const std::optional<AccessibleObject> background
-        = reader.find(*m_application, QStringLiteral("push button"), QString());
-    QVERIFY2(background, "the About window's background must be read as a push button with no name");
-    QVERIFY(!reader.hasState(*background, AccessibleState::Enabled));
-    QVERIFY(!reader.hasState(*background, AccessibleState::Focusable));
+    QVERIFY2(!reader.find(*m_application, QStringLiteral("push button"), QString()),
+             "the About window's background, a disabled push button with no name, must not be read");
 
     const std::optional<AccessibleObject> bye = reader.find(*m_application, QStringLiteral("push button"), QStringLiteral("Bye "));
     QVERIFY(bye);

@@ -1,0 +1,51 @@
+#include "menubar.h"
+
+#include <QKeyEvent>
+#include <QShortcut>
+#include <QStyleOptionMenuItem>
+
+MenuBar::MenuBar(QWidget *parent)
+    : QMenuBar(parent)
+{
+    auto *f10 = new QShortcut(QKeySequence(Qt::Key_F10), this);
+    f10->setContext(Qt::WindowShortcut);
+    connect(f10, &QShortcut::activated, this, &MenuBar::selectFromTheKeyboard);
+}
+
+// Qt puts its menu bar at the keyboard's service on a tap of Alt alone, which it sees through
+// the bar's event filter on the window, and offers no call to do so otherwise: F10 hands the
+// filter such a tap. A second one, as a second tap of Alt, leaves the bar again.
+void MenuBar::selectFromTheKeyboard()
+{
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    eventFilter(window(), &press);
+    eventFilter(window(), &release);
+}
+
+void MenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
+{
+    QMenuBar::initStyleOption(option, action);
+    // The bar has the focus only while the keyboard uses it; the pointer selects without it.
+    if (option->state.testFlag(QStyle::State_Selected) && hasFocus())
+        option->state |= QStyle::State_Sunken;
+}
+
+void MenuBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Down && activeAction() && !activeAction()->menu()) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, event->modifiers());
+        QMenuBar::keyPressEvent(&enter);
+        return;
+    }
+    QMenuBar::keyPressEvent(event);
+}
+
+void MenuBar::focusOutEvent(QFocusEvent *event)
+{
+    // Qt gives the focus back with this reason when the keyboard leaves the bar; the window
+    // then shows where the focus is, as after a Tab.
+    if (event->reason() == Qt::MenuBarFocusReason)
+        window()->setAttribute(Qt::WA_KeyboardFocusChange);
+    QMenuBar::focusOutEvent(event);
+}
