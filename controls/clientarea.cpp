@@ -22,5 +22,5 @@ void ClientArea::paintEvent(QPaintEvent *)
 {
     const QWidget *focused = QApplication::focusWidget();
     if (focused && focused->parentWidget() == this)
-        PaintFocusFrame(*this, FocusFrameAround(*focused, *this), *focused, *this);
+        PaintFocusFrame(*this, FocusFrameAround(*focused, *this), *focused);
 }

@@ -1,6 +1,6 @@
 #include "focusframe.h"
 
-#include <QStyleOptionFocusRect>
+#include <QStyleOption>
 #include <QStylePainter>
 
 QMargins FocusFrameMargins(const QWidget &canvas)
@@ -17,11 +17,13 @@ QRect FocusFrameAround(const QWidget &control, const QWidget &canvas)
     return QRect(topLeft, control.size()).marginsAdded(FocusFrameMargins(canvas));
 }
 
-void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused, const QWidget &backdrop)
+void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused)
 {
-    QStyleOptionFocusRect option;
+    QStyleOption option;
     option.initFrom(&focused);
     option.rect = area;
-    option.backgroundColor = backdrop.palette().color(backdrop.backgroundRole());
-    QStylePainter(&canvas).drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    QStylePainter painter(&canvas);
+    // Some styles fill the whole rectangle and leave the rest to the focus frame widget's mask.
+    painter.setClipRegion(QRegion(area) - QRegion(area.marginsRemoved(FocusFrameMargins(canvas))));
+    painter.drawControl(QStyle::CE_FocusFrame, option);
 }

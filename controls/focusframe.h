@@ -4,8 +4,7 @@ class QMargins;
 class QRect;
 class QWidget;
 
-// How wide the style draws a focus frame apart from its control, on each side (see
-// focusstyle.h).
+// How wide the style draws a focus frame, on each side of its control (see focusstyle.h).
 QMargins FocusFrameMargins(const QWidget &canvas);
 
 // Where the focus frame of control lies on canvas, in canvas's coordinates: around the control,
@@ -13,7 +12,8 @@ QMargins FocusFrameMargins(const QWidget &canvas);
 QRect FocusFrameAround(const QWidget &control, const QWidget &canvas);
 
 // Paints the style's focus frame of the control focused onto canvas, along area (in canvas's
-// coordinates), on the background of backdrop, the widget that shows beneath the frame. The
-// frame follows the control's own state: whether it has the focus, and whether the keyboard
-// moved it there, which the program's style (and Fusion) require before they draw one at all.
-void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused, const QWidget &backdrop);
+// coordinates): the frame that the style draws apart from a control (CE_FocusFrame, as Qt's
+// QFocusFrame draws it), within the margins along the inside of area. The frame follows the
+// control's own state: whether it has the focus, and whether the keyboard moved it there,
+// which the program's style requires before it draws one at all.
+void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused);

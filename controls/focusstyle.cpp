@@ -15,11 +15,11 @@ FocusStyle::FocusStyle(const QString &baseStyle)
 {
 }
 
-void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                               const QWidget *widget) const
+void FocusStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
+                             const QWidget *widget) const
 {
-    if (element != PE_FrameFocusRect) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
+    if (element != CE_FocusFrame) {
+        QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
     if (!option->state.testFlag(State_KeyboardFocusChange))
@@ -35,7 +35,7 @@ void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *opt
 
 int FocusStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
-    // The room that a focus frame drawn apart from its control takes beside it.
+    // The room that a focus frame takes beside its control.
     if (metric == PM_FocusFrameHMargin || metric == PM_FocusFrameVMargin)
         return FocusFrameWidth;
     return QProxyStyle::pixelMetric(metric, option, widget);

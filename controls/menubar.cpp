@@ -14,11 +14,12 @@ MenuBar::MenuBar(QWidget *parent)
 
 // Qt puts its menu bar at the keyboard's service on a tap of Alt alone, which it sees through
 // the bar's event filter on the window, and offers no call to do so otherwise: F10 hands the
-// filter such a tap. A second one, as a second tap of Alt, leaves the bar again.
+// filter such a tap. A second one, as a second tap of Alt, leaves the bar again. (As the window
+// system reports them, the press comes with no key held before it, the release with Alt held.)
 void MenuBar::selectFromTheKeyboard()
 {
-    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::AltModifier);
-    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::NoModifier);
+    QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     eventFilter(window(), &press);
     eventFilter(window(), &release);
 }

@@ -30,7 +30,7 @@ protected:
     void paintEvent(QPaintEvent *) override
     {
         if (const QWidget *control = focusedControl())
-            PaintFocusFrame(*this, frameOf(*control), *control, *control->parentWidget());
+            PaintFocusFrame(*this, frameOf(*control), *control);
     }
 
 private:
