@@ -28,8 +28,15 @@ void MenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *actio
 {
     QMenuBar::initStyleOption(option, action);
     // The bar has the focus only while the keyboard uses it; the pointer selects without it.
-    if (option->state.testFlag(QStyle::State_Selected) && hasFocus())
-        option->state |= QStyle::State_Sunken;
+    if (!option->state.testFlag(QStyle::State_Selected) || !hasFocus())
+        return;
+    // Styles fill a menu bar's item with the colour of the window or of a button, and write
+    // its text in the text colour that goes with it.
+    QPalette &colours = option->palette;
+    for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
+        colours.setBrush(role, colours.highlight());
+    for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
+        colours.setBrush(role, colours.highlightedText());
 }
 
 void MenuBar::keyPressEvent(QKeyEvent *event)

@@ -195,12 +195,16 @@ void tst_FrmAuthor::everyTabStopShowsTheFocus()
     frmAuthor about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const QImage before = about.grab().toImage();
 
     const QList<TabStop> stops = TabThrough(about, 4);
 
     QCOMPARE(ControlsReached(stops), QStringList({"Text2", "Text1", "cmdOk", "Picture1"}));
     const QString alike = StopsThatLookAlike(stops);
     QVERIFY2(alike.isEmpty(), qPrintable(alike));
+    // A frame, not the text cursor alone, shows the focus, strong enough for anyone to see.
+    const QString faint = FocusShownAtEveryStop(about, before, stops);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint));
 }
 
 void tst_FrmAuthor::textsReadLineByLine()

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -52,6 +53,12 @@ private slots:
     void everyTabStopShowsTheFocus();
     void passStartedWithSpaceLeavesTheFocusOnCombine_data();
     void passStartedWithSpaceLeavesTheFocusOnCombine();
+    void enterPressesCombine_data();
+    void enterPressesCombine();
+    void menuBarFromTheKeyboard_data();
+    void menuBarFromTheKeyboard();
+    void aboutFromTheKeyboardGivesTheFocusBack_data();
+    void aboutFromTheKeyboardGivesTheFocusBack();
     void controlsReadWellUnderADarkScheme();
     void combineDrawsTheBlend_data();
     void combineDrawsTheBlend();
@@ -157,6 +164,8 @@ void tst_Main::everyTabStopShowsTheFocus()
     QCOMPARE(ControlsReached(stops), QStringList({"Picture2", "Command1", "Picture3", "Picture1"}));
     const QString alike = StopsThatLookAlike(stops);
     QVERIFY2(alike.isEmpty(), qPrintable(alike));
+    const QString faint = FocusShownAtEveryStop(window, before, stops);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint));
     // The focus frame lies beside a box, never over its points.
     for (const char *name : {"Picture1", "Picture2", "Picture3"}) {
         const QRect box = window.findChild<QWidget *>(QLatin1String(name))->geometry().translated(window.centralWidget()->pos());
@@ -202,6 +211,120 @@ void tst_Main::passStartedWithSpaceLeavesTheFocusOnCombine()
     QCOMPARE(QApplication::focusWidget()->objectName(), focusAfterThePass);
     if (focusAfterThePass == QLatin1String("Command1"))
         QCOMPARE(combine->grab().toImage(), focusedCombine); // and shows it as it did before the pass
+}
+
+void tst_Main::enterPressesCombine_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void tst_Main::enterPressesCombine()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    QCOMPARE(TabThrough(window, 2).last().control, QStringLiteral("Command1"));
+    QSignalSpy clicks(combine, &QPushButton::clicked);
+
+    QTest::keyClick(combine, Qt::Key(key), modifiers);
+
+    QCOMPARE(clicks.count(), 1);
+    QTRY_COMPARE(ShownOnScreen(window.findChild<QWidget *>(QStringLiteral("Picture3"))),
+                 ExpectedBlend(directory.first(), directory.second()));
+}
+
+void tst_Main::menuBarFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("a tap of Alt") << int(Qt::Key_Alt);
+    QTest::newRow("F10") << int(Qt::Key_F10);
+}
+
+// The key selects the menu bar's item, which shows it as a focus must show, and Escape gives the
+// focus back to the control that had it, showing there as before.
+void tst_Main::menuBarFromTheKeyboard()
+{
+    QFETCH(int, key);
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(TabThrough(window, 2).last().control, QStringLiteral("Command1"));
+    const QImage focusOnCombine = window.grab().toImage();
+    QMenuBar *bar = window.menuBar();
+    QAction *about = window.findChild<QAction *>(QStringLiteral("mnuAuthor"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QCOMPARE(bar->activeAction(), about);
+    const FocusAppearance selected
+        = MeasureHighlight(focusOnCombine, window.grab().toImage(), bar->actionGeometry(about).translated(bar->pos()));
+    qInfo("The selected menu item changes %d points by %.2f:1 at least.", selected.required, selected.change);
+    QVERIFY2(selected.change >= 3, qPrintable(QStringLiteral("the item changes by only %1:1").arg(selected.change)));
+
+    QTest::keyClick(bar, Qt::Key_Escape);
+
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
+    QCOMPARE(window.grab().toImage(), focusOnCombine);
+}
+
+void tst_Main::aboutFromTheKeyboardGivesTheFocusBack_data()
+{
+    QTest::addColumn<int>("menuKey");
+    QTest::addColumn<int>("openingKey");
+    QTest::addColumn<QString>("closing");
+
+    QTest::newRow("Alt and Enter, closed with Enter") << int(Qt::Key_Alt) << int(Qt::Key_Return) << "Enter";
+    QTest::newRow("Alt and Down, closed with Escape") << int(Qt::Key_Alt) << int(Qt::Key_Down) << "Escape";
+    QTest::newRow("F10 and Enter, closed with a click on Bye") << int(Qt::Key_F10) << int(Qt::Key_Return) << "Bye";
+}
+
+// After the About window opened from the keyboard has closed, whichever way, the focus is back
+// on the control that had it, and shows there.
+void tst_Main::aboutFromTheKeyboardGivesTheFocusBack()
+{
+    QFETCH(int, menuKey);
+    QFETCH(int, openingKey);
+    QFETCH(QString, closing);
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(TabThrough(window, 2).last().control, QStringLiteral("Command1"));
+    const QImage focusOnCombine = window.grab().toImage();
+
+    bool opened = false;
+    WithModalWindowOpen(
+        [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(menuKey),
+                            menuKey == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+            QTest::keyClick(window.menuBar(), Qt::Key(openingKey));
+        },
+        [&](QDialog &about) {
+            opened = true;
+            if (closing == QLatin1String("Bye"))
+                QTest::mouseClick(about.findChild<QWidget *>(QStringLiteral("cmdOk")), Qt::LeftButton);
+            else
+                QTest::keyClick(&about, closing == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+            QVERIFY(!about.isVisible());
+        });
+    QVERIFY(opened);
+    // A window manager gives the main window the keyboard again once the About window has
+    // gone; the offscreen platform has none, so the test does it.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
+    QCOMPARE(window.grab().toImage(), focusOnCombine);
 }
 
 void tst_Main::controlsReadWellUnderADarkScheme()
