@@ -34,6 +34,7 @@ private slots:
 
     void pressesCombineThroughItsAction();
     void readsEveryTabStopByName();
+    void aboutOpensOnceItsMenuActionHasAnswered();
 
 private:
     // Set up afresh for each test by init(): the program started beside two pictures with the
@@ -101,12 +102,23 @@ void tst_ScreenReader::pressesCombineThroughItsAction()
     QVERIFY2(combine, "the main window must hold the push button \"Combine\"");
     QVERIFY(reader.hasState(*combine, AccessibleState::Enabled));
     QVERIFY(reader.hasState(*combine, AccessibleState::Focusable));
+    const std::optional<AccessibleObject> result = reader.find(*m_application, QStringLiteral("graphic"), QStringLiteral("Result"));
+    QVERIFY(result);
+    QCOMPARE(reader.description(*result), QStringLiteral("Empty, 100 by 50 pixels"));
+    QVERIFY2(reader.listenForDescriptionChanges(), qPrintable(reader.lastError()));
 
     QVERIFY2(reader.doAction(*combine, QStringLiteral("Press")), qPrintable(reader.lastError()));
     QString failure = m_onScreen->waitForBoxes(m_first, m_second, ExpectedBlend(m_first, m_second), PassTimeoutMs);
     QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("after Combine was pressed: ") + failure));
     // The button is enabled again once the pass has ended, as the screen reader is told.
     QTRY_VERIFY_WITH_TIMEOUT(reader.hasState(*combine, AccessibleState::Enabled), ShowTimeoutMs);
+    // The pass's start and its end reach the screen reader as events: changes of the result's
+    // description, which then says that it holds the blend.
+    const bool told = QTest::qWaitFor([&] { return reader.descriptionChanges(*result) == 2; }, ShowTimeoutMs);
+    QVERIFY2(told, qPrintable(QStringLiteral("the screen reader was told of %1 changes of the result's description, not 2")
+                                  .arg(reader.descriptionChanges(*result))));
+    QCOMPARE(reader.description(*result), QStringLiteral("The blend of the two pictures, 100 by 50 pixels"));
+    QVERIFY(!reader.hasState(*result, AccessibleState::Busy));
 
     failure = m_running->closeAndWaitForSuccess(*m_window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -153,6 +165,32 @@ void tst_ScreenReader::readsEveryTabStopByName()
              "the About window's background, a disabled push button with no name, must not be read");
 
     const std::optional<AccessibleObject> bye = reader.find(*m_application, QStringLiteral("push button"), QStringLiteral("Bye "));
+    QVERIFY(bye);
+    QVERIFY2(reader.doAction(*bye, QStringLiteral("Press")), qPrintable(reader.lastError()));
+    const bool closed = QTest::qWaitFor([&] { return !XWindows::Geometry(*about); }, ShowTimeoutMs);
+    QVERIFY2(closed, "the About window is still open after Bye was pressed");
+
+    failure = m_running->closeAndWaitForSuccess(*m_window);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+// The About window's own event loop runs until it closes; the menu item's action answers the
+// screen reader before the window opens, so the answer comes while the window is still open.
+void tst_ScreenReader::aboutOpensOnceItsMenuActionHasAnswered()
+{
+    ScreenReader &reader = *m_reader;
+    const std::optional<AccessibleObject> item = reader.find(*m_application, QStringLiteral("menu item"), AboutTitle);
+    QVERIFY(item);
+
+    QVERIFY2(reader.doAction(*item, QStringLiteral("Press")), qPrintable(reader.lastError()));
+
+    QString failure;
+    const std::optional<XWindows::WindowId> about = m_running->waitForWindow(AboutTitle, &failure);
+    QVERIFY2(about, qPrintable(failure));
+    const std::optional<AccessibleObject> dialog = reader.find(*m_application, QStringLiteral("dialog"), AboutTitle);
+    QVERIFY2(dialog, "the About window must be read as the dialog \"About The Author\"");
+    QVERIFY(reader.hasState(*dialog, AccessibleState::Modal));
+    const std::optional<AccessibleObject> bye = reader.find(*dialog, QStringLiteral("push button"), QStringLiteral("Bye "));
     QVERIFY(bye);
     QVERIFY2(reader.doAction(*bye, QStringLiteral("Press")), qPrintable(reader.lastError()));
     const bool closed = QTest::qWaitFor([&] { return !XWindows::Geometry(*about); }, ShowTimeoutMs);
