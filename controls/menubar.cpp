@@ -4,6 +4,28 @@
 #include <QShortcut>
 #include <QStyleOptionMenuItem>
 
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// How far two colours stand apart, as WCAG 2 measures it: from 1 (the same) to 21 (black on
+// white), from the light that each gives off.
+double ContrastRatio(const QColor &a, const QColor &b)
+{
+    const auto luminance = [](const QColor &colour) {
+        const auto linear = [](double channel) {
+            return channel <= 0.04045 ? channel / 12.92 : std::pow((channel + 0.055) / 1.055, 2.4);
+        };
+        return 0.2126 * linear(colour.redF()) + 0.7152 * linear(colour.greenF()) + 0.0722 * linear(colour.blueF());
+    };
+    const double first = luminance(a);
+    const double second = luminance(b);
+    return (std::max(first, second) + 0.05) / (std::min(first, second) + 0.05);
+}
+
+} // namespace
+
 MenuBar::MenuBar(QWidget *parent)
     : QMenuBar(parent)
 {
@@ -30,13 +52,18 @@ void MenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *actio
     // The bar has the focus only while the keyboard uses it; the pointer selects without it.
     if (!option->state.testFlag(QStyle::State_Selected) || !hasFocus())
         return;
+    // The highlight must set the item apart from the bar by 3:1, as WCAG 2.2 asks of a focus
+    // indicator; where the scheme's own does not, the bar's colours swap instead.
+    QPalette &colours = option->palette;
+    const bool standsOut = ContrastRatio(colours.color(QPalette::Highlight), colours.color(QPalette::Window)) >= 3;
+    const QBrush fill = standsOut ? colours.highlight() : colours.windowText();
+    const QBrush text = standsOut ? colours.highlightedText() : colours.window();
     // Styles fill a menu bar's item with the colour of the window or of a button, and write
     // its text in the text colour that goes with it.
-    QPalette &colours = option->palette;
     for (const QPalette::ColorRole role : {QPalette::Window, QPalette::Button})
-        colours.setBrush(role, colours.highlight());
+        colours.setBrush(role, fill);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
-        colours.setBrush(role, colours.highlightedText());
+        colours.setBrush(role, text);
 }
 
 void MenuBar::keyPressEvent(QKeyEvent *event)

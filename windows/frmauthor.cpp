@@ -63,7 +63,7 @@ QString ContactsText()
     });
 }
 
-// The colours of the standard light scheme, which the panel keeps under every colour scheme,
+// The colours of the standard light scheme, which the window keeps under every colour scheme,
 // since the fixed blue and black of the captions and the texts read only on light backgrounds.
 // They are given here: a platform theme may hand back dark colours even as the style's
 // standard palette (GTK's does on a dark GNOME desktop).
@@ -118,9 +118,10 @@ frmAuthor::frmAuthor(QWidget *parent)
     // Unloads the window: the modal show returns.
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 
+    // The captions and the texts, in their fixed blue and black, read only on light colours,
+    // which the whole window keeps.
+    setPalette(StandardLightColours());
     Picture1->setGeometry(PixelsFromTwips(Layout::Picture1));
-    // The captions and the texts, in their fixed blue and black, all stand on the panel.
-    Picture1->setPalette(StandardLightColours());
     Command1->setGeometry(PixelsFromTwips(Layout::Command1));
     // Disabled, it is never a Tab stop, and with no focus policy it cannot take the focus in
     // any other way; as the panel's background, screen readers are not shown it at all.

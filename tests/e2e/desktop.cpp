@@ -97,6 +97,16 @@ QImage GrabScreen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window)
+{
+    QStringList arguments;
+    if (window)
+        arguments << QStringLiteral("windowfocus") << QStringLiteral("--sync") << QString::number(*window);
+    if (!keys.isEmpty())
+        arguments << QStringLiteral("key") << keys;
+    return RunCommand(QStringLiteral("xdotool"), arguments, ToolTimeoutMs).failure;
+}
+
 // No --sync: xdotool would wait forever for a motion when the pointer is there already, and the
 // server handles the motion and the click in the order sent anyway.
 QString ClickAt(QPoint point)

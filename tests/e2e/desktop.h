@@ -25,6 +25,11 @@ QImage GrabScreen();
 // wrong, or an empty string.
 QString ClickAt(QPoint point);
 
+// Presses the keys in turn, as xdotool names them ("Tab", "alt", "Return"), with real X input,
+// into the window that has the keyboard, or into window, which first gets it, as a window
+// manager gives it; returns what went wrong, or an empty string.
+QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window = std::nullopt);
+
 // Orvane running in the test's X server. It is killed on destruction if it still runs.
 class RunningProgram
 {
@@ -73,6 +78,17 @@ constexpr QPoint Picture3(269, 10);
 constexpr QRect Command1(144, 76, 84, 29);
 } // namespace MainWindowLayout
 
+// Where the About window puts its parts inside it, in logical pixels.
+namespace AboutWindowLayout {
+constexpr QSize Window(327, 262);
+constexpr QRect Picture1(1, 2, 326, 258); // the panel
+constexpr QRect Frame1(8, 6, 306, 134);
+constexpr QRect Text1(19, 25, 283, 105);
+constexpr QRect Frame2(9, 143, 306, 80);
+constexpr QRect Text2(19, 162, 283, 50);
+constexpr QRect cmdOk(96, 228, 137, 22);
+} // namespace AboutWindowLayout
+
 // The program's main window on the screen of a display at an integral device pixel ratio,
 // found by the pixels of its first picture.
 class MainWindowOnScreen
@@ -99,6 +115,9 @@ public:
     // box) and result in Picture3, each point a block of the ratio; returns the last difference
     // seen when they never do, or an empty string.
     QString waitForBoxes(const QImage &first, const QImage &second, const QImage &result, int timeoutMs);
+
+    // Where the client area's top left lies on the screen, in device pixels.
+    QPoint clientAreaOnScreen() const { return m_clientArea; }
 
     // Where a click on Combine goes, in screen coordinates.
     QPoint combineButtonCentre() const;

@@ -19,13 +19,11 @@ constexpr int ToolTimeoutMs = 15'000;
 constexpr int ShowTimeoutMs = 5'000;
 const QString AboutTitle = QStringLiteral("About The Author");
 
-// Where the About window's parts lie inside it, in pixels: the panel at (1, 2) holds Frame1
-// at (7, 4) and Frame2 at (8, 141); each text box lies at (11, 19) and (10, 19) in its frame.
 // A point 4 pixels in from a frame's left edge is the frame's own, beside its text box.
-constexpr QPoint OverFrame1(1 + 7 + 4, 2 + 4 + 67);
-constexpr QPoint OverFrame2(1 + 8 + 4, 2 + 141 + 40);
-constexpr QRect Text1(1 + 7 + 11, 2 + 4 + 19, 283, 105);
-constexpr QRect Text2(1 + 8 + 10, 2 + 141 + 19, 283, 50);
+constexpr QPoint OverFrame1 = AboutWindowLayout::Frame1.topLeft() + QPoint(4, 67);
+constexpr QPoint OverFrame2 = AboutWindowLayout::Frame2.topLeft() + QPoint(4, 40);
+constexpr QRect Text1 = AboutWindowLayout::Text1;
+constexpr QRect Text2 = AboutWindowLayout::Text2;
 
 QString MovePointerTo(QPoint point)
 {
@@ -106,7 +104,7 @@ void tst_AboutWindow::opensHighlightsAndClosesWithEnter()
     QVERIFY2(about, qPrintable(failure));
     const std::optional<QRect> aboutFrame = XWindows::Geometry(*about);
     QVERIFY(aboutFrame);
-    QCOMPARE(aboutFrame->size(), QSize(327, 262));
+    QCOMPARE(aboutFrame->size(), AboutWindowLayout::Window);
     const QPoint origin = aboutFrame->topLeft();
 
     QVERIFY2(MovePointerTo(origin + OverFrame1).isEmpty(), "cannot move the pointer");
