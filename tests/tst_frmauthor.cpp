@@ -73,6 +73,7 @@ private slots:
     void textsReadLineByLine();
     void pointerOverAFrameTurnsItsTextBlue_data();
     void pointerOverAFrameTurnsItsTextBlue();
+    void keepsTheStandardSchemesColours();
     void textsReadWellUnderADarkScheme_data();
     void textsReadWellUnderADarkScheme();
     void enterClosesTheWindowWhereverTheFocusIs_data();
@@ -254,6 +255,25 @@ void tst_FrmAuthor::pointerOverAFrameTurnsItsTextBlue()
 
     QCOMPARE(Find<TextBox>(about, "Text1")->textColour(), text1 == DefaultTextColour ? systemText : text1);
     QCOMPARE(Find<TextBox>(about, "Text2")->textColour(), text2 == DefaultTextColour ? systemText : text2);
+}
+
+// The window fixes its colours so as to keep them under any scheme; under the standard one, the
+// tests' own, they are the scheme's, so that it looks as it would without them.
+void tst_FrmAuthor::keepsTheStandardSchemesColours()
+{
+    const frmAuthor about;
+    const QPalette standard = QApplication::palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QRgb own = about.palette().color(group, QPalette::ColorRole(role)).rgba();
+            const QRgb expected = standard.color(group, QPalette::ColorRole(role)).rgba();
+            QVERIFY2(own == expected, qPrintable(QStringLiteral("group %1, role %2: %3, not %4")
+                                                     .arg(group)
+                                                     .arg(role)
+                                                     .arg(own, 8, 16, QLatin1Char('0'))
+                                                     .arg(expected, 8, 16, QLatin1Char('0'))));
+        }
+    }
 }
 
 void tst_FrmAuthor::textsReadWellUnderADarkScheme_data()

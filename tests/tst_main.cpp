@@ -64,6 +64,7 @@ private slots:
     void combineDrawsTheBlend();
     void combineIsDisabledWhileThePassRuns();
     void windowStaysLiveWhileThePassRuns();
+    void pointerShowsThatThePassWorks();
     void closingTheWindowStopsThePass();
     void failedLoadSaysWhichFileAndWhy_data();
     void failedLoadSaysWhichFileAndWhy();
@@ -450,6 +451,25 @@ void tst_Main::windowStaysLiveWhileThePassRuns()
     }));
 }
 
+// Over the window, the pointer shows that the pass works while it runs, and no longer once it
+// has ended.
+void tst_Main::pointerShowsThatThePassWorks()
+{
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+
+    Qt::CursorShape duringThePass = Qt::ArrowCursor;
+    QTimer::singleShot(0, &window, [&] { duringThePass = window.cursor().shape(); });
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+
+    QCOMPARE(duringThePass, Qt::BusyCursor);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+}
+
 void tst_Main::closingTheWindowStopsThePass()
 {
     const ProgramDirectory directory(Pattern({1000, 1000}, 1), Pattern({100, 50}, 2));
@@ -466,6 +486,7 @@ void tst_Main::closingTheWindowStopsThePass()
     // close, leaving the rest of the result box white.
     QVERIFY(!window.isVisible());
     QCOMPARE(picture3->readPixel(99, 49), White);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor); // no busy pointer stays behind
 }
 
 void tst_Main::failedLoadSaysWhichFileAndWhy_data()

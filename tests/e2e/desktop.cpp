@@ -118,6 +118,28 @@ QString ClickAt(QPoint point)
         .failure;
 }
 
+WindowManager::WindowManager()
+{
+    // Its log of what it does would only crowd the test's output.
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    EndWithTheTest(m_process);
+    // With no session manager to talk to; its own settings are Debian's, which give new windows
+    // the keyboard.
+    m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_process.waitForStarted(ToolTimeoutMs)) {
+        m_errorString = QStringLiteral("cannot run openbox: %1 (is the package openbox installed?)")
+                            .arg(m_process.errorString());
+        return;
+    }
+    if (!QTest::qWaitFor([] { return XWindows::WindowManagerRuns(); }, WindowTimeoutMs))
+        m_errorString = QStringLiteral("openbox did not take over the screen in time");
+}
+
+WindowManager::~WindowManager()
+{
+    StopProcess(m_process, ToolTimeoutMs);
+}
+
 RunningProgram::RunningProgram(const QString &program, const QString &workingDirectory,
                                const QProcessEnvironment &environment)
 {

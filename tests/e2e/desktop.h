@@ -30,6 +30,25 @@ QString ClickAt(QPoint point);
 // manager gives it; returns what went wrong, or an empty string.
 QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window = std::nullopt);
 
+// A real window manager in the test's X server (openbox), for the tests that need what one
+// does: give a window the keyboard when it opens, and the window below it when it closes. It
+// stops when this object goes, and also when the test process dies without getting that far.
+class WindowManager
+{
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+
+    // Why the window manager does not run; empty once it manages the screen.
+    QString errorString() const { return m_errorString; }
+
+private:
+    QProcess m_process;
+    QString m_errorString;
+};
+
 // Orvane running in the test's X server. It is killed on destruction if it still runs.
 class RunningProgram
 {
