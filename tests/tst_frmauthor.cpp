@@ -189,7 +189,8 @@ void tst_FrmAuthor::controlsStackAndTakeTheFocusInOrder()
 
 void tst_FrmAuthor::everyTabStopShowsTheFocus()
 {
-    // A text box shows the focus by its text cursor; steady, it shows in every picture.
+    // A text box with the focus shows its text cursor too, which blinks; held steady, it shows
+    // the same in every picture.
     const int flashTime = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0);
     const auto restoreFlashTime = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
