@@ -374,6 +374,49 @@ QString MainWindowOnScreen::keepLastScreen() const
     return QStringLiteral("the screen is saved as ") + file.fileName();
 }
 
+QImage ProgramOnScreen::first()
+{
+    return Pattern(MainWindowLayout::Box, 1);
+}
+
+QImage ProgramOnScreen::second()
+{
+    return Pattern(MainWindowLayout::Box, 2);
+}
+
+ProgramOnScreen::ProgramOnScreen(const QString &executable, const QProcessEnvironment &environment)
+{
+    const QString program = m_directory.filePath(QStringLiteral("orvane"));
+    // QFile::copy keeps the permissions, so the copy can run.
+    if (!m_directory.isValid() || !QFile::copy(executable, program)
+        || !first().save(m_directory.filePath(QStringLiteral("image1.bmp")), "BMP")
+        || !second().save(m_directory.filePath(QStringLiteral("image2.bmp")), "BMP")) {
+        m_failure = QStringLiteral("cannot lay out a copy of %1 beside its pictures").arg(executable);
+        return;
+    }
+    m_running.emplace(program, m_directory.path(), environment);
+    m_window = m_running->waitForWindow(QStringLiteral("Orvane"), &m_failure);
+    if (!m_window)
+        return;
+    m_onScreen.emplace(*m_window, 1);
+    m_failure = m_onScreen->waitForClientArea(first());
+}
+
+std::optional<XWindows::WindowId> ProgramOnScreen::openAbout(QString *failure)
+{
+    // The menu bar fills the window above its client area; its one item starts at the left.
+    const std::optional<QRect> frame = XWindows::Geometry(*m_window);
+    if (!frame) {
+        *failure = QStringLiteral("the main window has gone");
+        return std::nullopt;
+    }
+    const int menuBarHeight = frame->height() - MainWindowLayout::ClientArea.height();
+    *failure = ClickAt(frame->topLeft() + QPoint(30, menuBarHeight / 2));
+    if (!failure->isEmpty())
+        return std::nullopt;
+    return m_running->waitForWindow(QStringLiteral("About The Author"), failure);
+}
+
 QString CombineOnceAndClose(RunningProgram &program, XWindows::WindowId window, int ratio, const QImage &first,
                             const QImage &second)
 {

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <optional>
@@ -160,6 +161,38 @@ private:
     QString m_diagnosisDirectory;
     QPoint m_clientArea; // its top left on the screen, in device pixels
     QImage m_lastScreen;
+};
+
+// Orvane as most end-to-end tests want it: a copy of the built program in a directory of its
+// own beside two pictures of a box's size, started in the test's X server, its main window found
+// on the screen. The copy is killed and the directory goes with this object.
+class ProgramOnScreen
+{
+public:
+    // The pictures beside the program, of a box's size (testsupport.h's Pattern, seeds 1 and 2).
+    static QImage first();
+    static QImage second();
+
+    // Copies executable, writes the pictures and starts the copy with environment, until the
+    // main window shows the first picture; failure() says what went wrong on the way.
+    explicit ProgramOnScreen(const QString &executable,
+                             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+    QString failure() const { return m_failure; }
+    RunningProgram &running() { return *m_running; }
+    XWindows::WindowId window() const { return *m_window; }
+    MainWindowOnScreen &onScreen() { return *m_onScreen; }
+
+    // Opens the About window as a user does, with a click on the menu bar's one item, and
+    // returns it once it shows; nothing, with the reason in failure, when it does not.
+    std::optional<XWindows::WindowId> openAbout(QString *failure);
+
+private:
+    QTemporaryDir m_directory;
+    std::optional<RunningProgram> m_running;
+    std::optional<XWindows::WindowId> m_window;
+    std::optional<MainWindowOnScreen> m_onScreen;
+    QString m_failure;
 };
 
 // Uses the program's main window, showing first and second at the ratio, for one whole pass as

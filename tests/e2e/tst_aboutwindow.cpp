@@ -5,8 +5,6 @@
 #include "desktop.h"
 #include "testsupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #ifndef ORVANE_EXECUTABLE
@@ -78,29 +76,10 @@ private slots:
 
 void tst_AboutWindow::opensHighlightsAndClosesWithEnter()
 {
-    QTemporaryDir directory;
-    const QString program = directory.filePath(QStringLiteral("orvane"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program));
-    const QImage first = Pattern(MainWindowLayout::Box, 1);
-    QVERIFY(first.save(directory.filePath(QStringLiteral("image1.bmp")), "BMP"));
-    QVERIFY(Pattern(MainWindowLayout::Box, 2).save(directory.filePath(QStringLiteral("image2.bmp")), "BMP"));
-
-    RunningProgram running(program, directory.path());
+    ProgramOnScreen program(QStringLiteral(ORVANE_EXECUTABLE));
+    QVERIFY2(program.failure().isEmpty(), qPrintable(program.failure()));
     QString failure;
-    const std::optional<XWindows::WindowId> main = running.waitForWindow(QStringLiteral("Orvane"), &failure);
-    QVERIFY2(main, qPrintable(failure));
-    MainWindowOnScreen onScreen(*main, 1);
-    failure = onScreen.waitForClientArea(first);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    // The menu bar fills the window above its client area; its one item starts at the left.
-    const std::optional<QRect> mainFrame = XWindows::Geometry(*main);
-    QVERIFY(mainFrame);
-    const int menuBarHeight = mainFrame->height() - MainWindowLayout::ClientArea.height();
-    failure = ClickAt(mainFrame->topLeft() + QPoint(30, menuBarHeight / 2));
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    const std::optional<XWindows::WindowId> about = running.waitForWindow(AboutTitle, &failure);
+    const std::optional<XWindows::WindowId> about = program.openAbout(&failure);
     QVERIFY2(about, qPrintable(failure));
     const std::optional<QRect> aboutFrame = XWindows::Geometry(*about);
     QVERIFY(aboutFrame);
@@ -135,7 +114,7 @@ void tst_AboutWindow::opensHighlightsAndClosesWithEnter()
         ShowTimeoutMs);
     QVERIFY2(closed, "the About window is still open after Enter");
 
-    failure = running.closeAndWaitForSuccess(*main);
+    failure = program.running().closeAndWaitForSuccess(program.window());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

@@ -9,6 +9,7 @@
 #include "desktop.h"
 #include "testsupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
@@ -21,7 +22,6 @@ namespace {
 
 constexpr int ShowTimeoutMs = 5'000;
 constexpr int ToolTimeoutMs = 15'000;
-const QString AboutTitle = QStringLiteral("About The Author");
 // As the program gives them, in Qt's layout but for the alpha byte, which a screen lacks.
 constexpr QRgb Blue = 0x0000ff;
 constexpr QRgb Black = 0x000000;
@@ -114,19 +114,12 @@ private slots:
 
 private:
     void schemes();
-    // Starts the program under the scheme and finds its main window on the screen.
-    QString start(const QString &scheme);
-    // Opens the About window with a click on the menu bar's item; returns where it lies.
-    std::optional<QRect> openAbout(QString *failure);
     // Presses Tab in window at each stop in turn and waits until the screen shows the focus
     // there, measured against the screen at the stop before it; returns what went wrong.
     QString tabThrough(XWindows::WindowId window, const QList<Stop> &stops);
 
-    std::optional<QTemporaryDir> m_directory;
+    // Set up afresh for each test by init(): the settings of a desktop with qt6ct.
     std::optional<QTemporaryDir> m_settings;
-    std::optional<RunningProgram> m_running;
-    std::optional<XWindows::WindowId> m_window;
-    std::optional<MainWindowOnScreen> m_onScreen;
 };
 
 void tst_ColourSchemes::schemes()
@@ -141,54 +134,14 @@ void tst_ColourSchemes::schemes()
 
 void tst_ColourSchemes::init()
 {
-    m_directory.emplace();
     m_settings.emplace();
-    QVERIFY(m_directory->isValid() && m_settings->isValid());
+    QVERIFY(m_settings->isValid());
     QVERIFY(WriteQt6ctSettings(*m_settings));
 }
 
 void tst_ColourSchemes::cleanup()
 {
-    m_onScreen.reset();
-    m_window.reset();
-    m_running.reset();
     m_settings.reset();
-    m_directory.reset();
-}
-
-QString tst_ColourSchemes::start(const QString &scheme)
-{
-    const QString program = m_directory->filePath(QStringLiteral("orvane"));
-    const QImage first = Pattern(MainWindowLayout::Box, 1);
-    if (!QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program)
-        || !first.save(m_directory->filePath(QStringLiteral("image1.bmp")), "BMP")
-        || !Pattern(MainWindowLayout::Box, 2).save(m_directory->filePath(QStringLiteral("image2.bmp")), "BMP"))
-        return QStringLiteral("cannot lay out the program and its pictures");
-    m_running.emplace(program, m_directory->path(), WithScheme(scheme, *m_settings));
-    QString failure;
-    m_window = m_running->waitForWindow(QStringLiteral("Orvane"), &failure);
-    if (!m_window)
-        return failure;
-    m_onScreen.emplace(*m_window, 1);
-    return m_onScreen->waitForClientArea(first);
-}
-
-std::optional<QRect> tst_ColourSchemes::openAbout(QString *failure)
-{
-    // The menu bar fills the window above its client area; its one item starts at the left.
-    const std::optional<QRect> mainFrame = XWindows::Geometry(*m_window);
-    if (!mainFrame) {
-        *failure = QStringLiteral("the main window has gone");
-        return std::nullopt;
-    }
-    const int menuBarHeight = mainFrame->height() - MainWindowLayout::ClientArea.height();
-    *failure = ClickAt(mainFrame->topLeft() + QPoint(30, menuBarHeight / 2));
-    if (!failure->isEmpty())
-        return std::nullopt;
-    const std::optional<XWindows::WindowId> about = m_running->waitForWindow(AboutTitle, failure);
-    if (!about)
-        return std::nullopt;
-    return XWindows::Geometry(*about);
 }
 
 QString tst_ColourSchemes::tabThrough(XWindows::WindowId window, const QList<Stop> &stops)
@@ -229,10 +182,13 @@ QString tst_ColourSchemes::tabThrough(XWindows::WindowId window, const QList<Sto
 void tst_ColourSchemes::aboutReadsWellInEveryHighlightState()
 {
     QFETCH(QString, scheme);
-    QString failure = start(scheme);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const std::optional<QRect> about = openAbout(&failure);
-    QVERIFY2(about, qPrintable(failure));
+    ProgramOnScreen program(QStringLiteral(ORVANE_EXECUTABLE), WithScheme(scheme, *m_settings));
+    QVERIFY2(program.failure().isEmpty(), qPrintable(program.failure()));
+    QString failure;
+    const std::optional<XWindows::WindowId> aboutWindow = program.openAbout(&failure);
+    QVERIFY2(aboutWindow, qPrintable(failure));
+    const std::optional<QRect> about = XWindows::Geometry(*aboutWindow);
+    QVERIFY(about);
     const QPoint origin = about->topLeft();
     using namespace AboutWindowLayout;
 
@@ -279,12 +235,12 @@ void tst_ColourSchemes::aboutReadsWellInEveryHighlightState()
 void tst_ColourSchemes::focusShowsAtEveryTabStop()
 {
     QFETCH(QString, scheme);
-    QString failure = start(scheme);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const QPoint clientArea = m_onScreen->clientAreaOnScreen();
+    ProgramOnScreen program(QStringLiteral(ORVANE_EXECUTABLE), WithScheme(scheme, *m_settings));
+    QVERIFY2(program.failure().isEmpty(), qPrintable(program.failure()));
+    const QPoint clientArea = program.onScreen().clientAreaOnScreen();
     const auto box = [&](QPoint place) { return QRect(clientArea + place, MainWindowLayout::Box); };
 
-    failure = tabThrough(*m_window, {{QStringLiteral("Picture2"), box(MainWindowLayout::Picture2)},
+    QString failure = tabThrough(program.window(), {{QStringLiteral("Picture2"), box(MainWindowLayout::Picture2)},
                                      {QStringLiteral("Command1"), MainWindowLayout::Command1.translated(clientArea)},
                                      {QStringLiteral("Picture3"), box(MainWindowLayout::Picture3)},
                                      {QStringLiteral("Picture1"), box(MainWindowLayout::Picture1)}});
@@ -292,7 +248,7 @@ void tst_ColourSchemes::focusShowsAtEveryTabStop()
 
     // A tap of Alt selects the menu bar's one item; the highlight covers the item, which is
     // where the menu bar changes.
-    const QRect menuBar(QPoint(clientArea.x(), XWindows::Geometry(*m_window)->top()),
+    const QRect menuBar(QPoint(clientArea.x(), XWindows::Geometry(program.window())->top()),
                         QPoint(clientArea.x() + MainWindowLayout::ClientArea.width() - 1, clientArea.y() - 1));
     const QImage unselected = GrabScreen();
     QVERIFY2(PressKeys({QStringLiteral("alt")}).isEmpty(), "cannot press Alt");
@@ -315,10 +271,10 @@ void tst_ColourSchemes::focusShowsAtEveryTabStop()
     QVERIFY2(highlighted, qPrintable(QStringLiteral("the selected menu item changes by only %1:1").arg(selected.change)));
     QVERIFY2(PressKeys({QStringLiteral("Escape")}).isEmpty(), "cannot press Escape");
 
-    const std::optional<QRect> about = openAbout(&failure);
-    QVERIFY2(about, qPrintable(failure));
-    const std::optional<XWindows::WindowId> aboutWindow = m_running->waitForWindow(AboutTitle, &failure);
+    const std::optional<XWindows::WindowId> aboutWindow = program.openAbout(&failure);
     QVERIFY2(aboutWindow, qPrintable(failure));
+    const std::optional<QRect> about = XWindows::Geometry(*aboutWindow);
+    QVERIFY(about);
     const QPoint origin = about->topLeft();
     using namespace AboutWindowLayout;
     failure = tabThrough(*aboutWindow, {{QStringLiteral("Text2"), Text2.translated(origin)},

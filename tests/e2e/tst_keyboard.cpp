@@ -5,8 +5,6 @@
 #include "desktop.h"
 #include "testsupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #ifndef ORVANE_EXECUTABLE
@@ -58,25 +56,15 @@ void tst_Keyboard::aboutFromTheMenuBarGivesTheFocusBack()
 {
     QFETCH(QStringList, opening);
     QFETCH(QString, closing);
-    QTemporaryDir directory;
-    const QString program = directory.filePath(QStringLiteral("orvane"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program));
-    const QImage first = Pattern(MainWindowLayout::Box, 1);
-    QVERIFY(first.save(directory.filePath(QStringLiteral("image1.bmp")), "BMP"));
-    QVERIFY(Pattern(MainWindowLayout::Box, 2).save(directory.filePath(QStringLiteral("image2.bmp")), "BMP"));
-    RunningProgram running(program, directory.path());
-    QString failure;
-    const std::optional<XWindows::WindowId> main = running.waitForWindow(QStringLiteral("Orvane"), &failure);
-    QVERIFY2(main, qPrintable(failure));
-    MainWindowOnScreen onScreen(*main, 1);
-    failure = onScreen.waitForClientArea(first);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const std::optional<QRect> window = XWindows::Geometry(*main);
+    ProgramOnScreen program(QStringLiteral(ORVANE_EXECUTABLE));
+    QVERIFY2(program.failure().isEmpty(), qPrintable(program.failure()));
+    const XWindows::WindowId main = program.window();
+    const std::optional<QRect> window = XWindows::Geometry(main);
     QVERIFY(window);
-    const QRect combine = MainWindowLayout::Command1.translated(onScreen.clientAreaOnScreen());
+    const QRect combine = MainWindowLayout::Command1.translated(program.onScreen().clientAreaOnScreen());
 
     const QImage start = GrabScreen();
-    QVERIFY2(PressKeys({QStringLiteral("Tab"), QStringLiteral("Tab")}, *main).isEmpty(), "cannot press Tab");
+    QVERIFY2(PressKeys({QStringLiteral("Tab"), QStringLiteral("Tab")}, main).isEmpty(), "cannot press Tab");
     QImage focusOnCombine;
     const bool shown = QTest::qWaitFor(
         [&] {
@@ -87,7 +75,8 @@ void tst_Keyboard::aboutFromTheMenuBarGivesTheFocusBack()
     QVERIFY2(shown, "two Tabs show no focus on Combine");
 
     QVERIFY2(PressKeys(opening).isEmpty(), "cannot press the keys that open the About window");
-    const std::optional<XWindows::WindowId> about = running.waitForWindow(AboutTitle, &failure);
+    QString failure;
+    const std::optional<XWindows::WindowId> about = program.running().waitForWindow(AboutTitle, &failure);
     QVERIFY2(about, qPrintable(failure));
     if (closing == QLatin1String("Bye")) {
         const std::optional<QRect> aboutFrame = XWindows::Geometry(*about);
@@ -113,7 +102,7 @@ void tst_Keyboard::aboutFromTheMenuBarGivesTheFocusBack()
                                              "Combine changes it by %1:1")
                                   .arg(onCombine.change)));
 
-    failure = running.closeAndWaitForSuccess(*main);
+    failure = program.running().closeAndWaitForSuccess(main);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
