@@ -141,11 +141,13 @@ WindowManager::~WindowManager()
 }
 
 RunningProgram::RunningProgram(const QString &program, const QString &workingDirectory,
-                               const QProcessEnvironment &environment)
+                               const QProcessEnvironment &environment, const std::function<void()> &childSetUp)
 {
     m_process.setProgram(program);
     m_process.setWorkingDirectory(workingDirectory);
     m_process.setProcessEnvironment(environment);
+    if (childSetUp)
+        m_process.setChildProcessModifier(childSetUp);
     m_process.start();
 }
 
