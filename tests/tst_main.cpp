@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,6 +52,7 @@ private slots:
     void controlsHaveTheirCaptionsAndFaces();
     void controlsStackAndTakeTheFocusInOrder();
     void everyTabStopShowsTheFocus();
+    void focusFramesLeaveAGrownPictureAlone();
     void passStartedWithSpaceLeavesTheFocusOnCombine_data();
     void passStartedWithSpaceLeavesTheFocusOnCombine();
     void enterPressesCombine_data();
@@ -172,6 +174,32 @@ void tst_Main::everyTabStopShowsTheFocus()
         const QRect box = window.findChild<QWidget *>(QLatin1String(name))->geometry().translated(window.centralWidget()->pos());
         for (const TabStop &stop : stops)
             QVERIFY2(stop.screen.copy(box) == before.copy(box), qPrintable(QStringLiteral("%1 at the stop on %2").arg(name, stop.control)));
+    }
+}
+
+// A first picture grown beneath its neighbours leaves no room around it for its focus frame
+// there, and lies beneath the frames of the controls in front of it: at no stop does any of
+// the points that it shows change.
+void tst_Main::focusFramesLeaveAGrownPictureAlone()
+{
+    const ProgramDirectory directory(Pattern({170, 90}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage before = window.grab().toImage();
+
+    const QList<TabStop> stops = TabThrough(window, 4);
+
+    QCOMPARE(ControlsReached(stops), QStringList({"Picture2", "Command1", "Picture3", "Picture1"}));
+    QRegion shown(InWindow(*window.findChild<QWidget *>(QStringLiteral("Picture1"))));
+    for (const char *inFront : {"Picture2", "Command1", "Picture3"})
+        shown -= InWindow(*window.findChild<QWidget *>(QLatin1String(inFront)));
+    for (const TabStop &stop : stops) {
+        for (const QRect &part : shown) {
+            QVERIFY2(stop.screen.copy(part) == before.copy(part),
+                     qPrintable(QStringLiteral("at the stop on %1").arg(stop.control)));
+        }
     }
 }
 
