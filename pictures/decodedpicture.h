@@ -14,9 +14,12 @@
 // bitmapfile.h). So this bounds a load at about 400 MB for the picture, and the file's own
 // bytes, which the loader holds while it decodes them.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
-// The widest picture the program loads: the widest that a QImage of 32 bits a point holds,
-// since Qt refuses a row of more bits than an int counts, less a word of padding.
-inline constexpr qint64 MaxPictureWidth = (INT_MAX - 31) / 32;
+// The widest picture the program loads, in pixels: as many as a GIF can hold, and about as many
+// as libjpeg decodes. The limit is for memory too: besides the picture, a decoder keeps a row or
+// two of the file's points (libpng two of up to eight bytes a point), so that a picture within
+// the pixel limit but a single row high would take more than a gigabyte; rows of at most this
+// width keep those to about a megabyte.
+inline constexpr qint64 MaxPictureWidth = 65'535;
 
 // What a decoder made of a file's bytes: the picture, or the one reason why there is none.
 struct DecodedPicture

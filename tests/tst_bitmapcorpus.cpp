@@ -590,9 +590,12 @@ QList<Refused> RefusedSamples()
         // The height's size is one past the largest int, which the message cannot show.
         {"height of -2^31", sized(3, INT_MIN), TooLarge(3, 0x7FFFFFFF)},
         {"OS/2 header, 32767 x 32767", sized(32767, 32767, Header::Core), TooLarge(32767, 32767)},
-        // Within the limit, but wider than a picture can be, which Qt's decoder took as damaged.
+        // Within the limit, but wider than the widest, which Qt's decoder took as damaged when
+        // wider than its pictures can be.
         {"70000000 x 1", sized(70'000'000, 1),
-         QStringLiteral("the picture is too large: 70000000 x 1 pixels, wider than the limit of 67108863 pixels.")},
+         QStringLiteral("the picture is too large: 70000000 x 1 pixels, wider than the limit of 65535 pixels.")},
+        {"65536 x 1", sized(65536, 1),
+         QStringLiteral("the picture is too large: 65536 x 1 pixels, wider than the limit of 65535 pixels.")},
         {"RLE8 claiming 20000 x 20000 in a tiny file",
          Encoded({.width = 20000, .height = 20000, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(2),
                   .pixels = QByteArray("\x10\x01\x00\x01", 4)}),

@@ -724,11 +724,15 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     // Bombs: each claims more points than the limit in a small file, and is refused for its
     // size before anything is allocated for them.
     QTest::newRow("PNG claiming 100000 x 100000") << Entry::File << PngClaiming(100000, 100000) << 0 << TooLarge(100000, 100000);
-    // Within the limit, but wider than a picture can be: the picture came out null, with no
-    // reason at all, after libpng had taken 1.5 GB for its rows.
+    // Within the pixel limit, but wider than the widest: the picture came out null, with no
+    // reason at all, after libpng had taken 1.5 GB for its rows; and one row of 60 million
+    // points, which Qt's pictures can hold, took libpng 1.2 GB.
     QTest::newRow("PNG claiming 70000000 x 1") << Entry::File << PngClaiming(70'000'000, 1) << 0
                                                << "the picture is too large: 70000000 x 1 pixels, wider than the limit of "
-                                                  "67108863 pixels.";
+                                                  "65535 pixels.";
+    QTest::newRow("PNG claiming 60000000 x 1") << Entry::File << PngClaiming(60'000'000, 1) << 0
+                                               << "the picture is too large: 60000000 x 1 pixels, wider than the limit of "
+                                                  "65535 pixels.";
     QTest::newRow("PNG claiming 2^31 - 1 x 2^31 - 1") << Entry::File << PngClaiming(0x7FFFFFFF, 0x7FFFFFFF) << 0
                                                        << TooLarge(0x7FFFFFFF, 0x7FFFFFFF);
     QTest::newRow("JPEG claiming 20000 x 20000") << Entry::File << JpegClaiming(jpeg, 20000, 20000) << 0 << TooLarge(20000, 20000);
