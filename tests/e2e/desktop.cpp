@@ -109,9 +109,10 @@ QString ClickAt(QPoint point)
 }
 
 RunningProgram::RunningProgram(const QString &program, const QString &workingDirectory,
-                               const QProcessEnvironment &environment)
+                               const QProcessEnvironment &environment, const QStringList &arguments)
 {
     m_process.setProgram(program);
+    m_process.setArguments(arguments);
     m_process.setWorkingDirectory(workingDirectory);
     m_process.setProcessEnvironment(environment);
     m_process.start();

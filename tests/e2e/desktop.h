@@ -31,7 +31,8 @@ class RunningProgram
 public:
     // Starts program, which may be a link to the executable, in workingDirectory.
     RunningProgram(const QString &program, const QString &workingDirectory,
-                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                   const QStringList &arguments = QStringList());
     ~RunningProgram();
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;
