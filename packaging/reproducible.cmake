@@ -3,10 +3,10 @@
 #
 # The time that stands for "now" wherever a package records one is SOURCE_DATE_EPOCH: the
 # environment's where it sets one, otherwise the time of the last commit, read when the build
-# is configured; cpack dates the entries of the .deb and of the Windows zip with it. Two other
-# tools would record the time of the build itself, and record none instead: rcc, which would
-# keep the modification time of each icon it embeds (app/CMakeLists.txt), and the MinGW
-# linker, which would write the time of the link into the executable's header.
+# is configured. cpack dates the entries of the .deb and of the Windows zip with it, and passes
+# it on to the installation that it packs, whose strip writes it into the header of each
+# Windows program and DLL that it strips. rcc would record the time of the build itself, the
+# modification time of each icon that the build renders, and records none (app/CMakeLists.txt).
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(ORVANE_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -28,9 +28,6 @@ if(DEFINED ORVANE_SOURCE_DATE_EPOCH)
     file(CONFIGURE OUTPUT ${reproducible_package_options}
          CONTENT "set(ENV{SOURCE_DATE_EPOCH} @ORVANE_SOURCE_DATE_EPOCH@)\n" @ONLY)
     set(CPACK_PROJECT_CONFIG_FILE ${reproducible_package_options})
-endif()
-if(WIN32)
-    add_link_options(-Wl,--no-insert-timestamp)
 endif()
 
 # The names of the source and build directories stay out of the binaries: the debug

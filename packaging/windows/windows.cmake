@@ -24,7 +24,9 @@ install(IMPORTED_RUNTIME_ARTIFACTS Qt6::Core Qt6::Gui Qt6::Widgets DESTINATION .
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin DESTINATION platforms)
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin DESTINATION styles)
 # The compiler's run time, which Qt and the program link: the C++ library, GCC's support
-# library and MinGW-w64's POSIX threads. The compiler knows where its own lie.
+# library and MinGW-w64's POSIX threads. The compiler knows where its own lie. Debian ships them
+# with their symbols, nine tenths of the C++ library's size, which an installation that strips
+# its files (the zip's) strips from them too.
 foreach(runtime_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(
         COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime_dll}
@@ -33,6 +35,12 @@ foreach(runtime_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         message(FATAL_ERROR "The compiler does not know where ${runtime_dll} lies")
     endif()
     install(FILES ${runtime_dll_path} DESTINATION .)
+    install(CODE "
+        if(CMAKE_INSTALL_DO_STRIP)
+            execute_process(
+                COMMAND ${CMAKE_STRIP} --strip-unneeded \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${runtime_dll}\"
+                COMMAND_ERROR_IS_FATAL ANY)
+        endif()")
 endforeach()
 
 # cpack -G ZIP in the build directory makes orvane-windows.zip of the folder orvane-windows/,

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 
 #include <array>
+#include <utility>
 
 #ifndef ORVANE_SOURCE_DIRECTORY
 #error "ORVANE_SOURCE_DIRECTORY must give the source tree, a git clone, whose last commit is built"
@@ -26,6 +27,8 @@ namespace {
 constexpr int CloneTimeoutMs = 60'000;
 // How far apart the two copies' sources are dated.
 constexpr qint64 SourcesApartSeconds = 60;
+// How much of a failed step's output to report.
+constexpr qsizetype ReportedLines = 20;
 
 // One copy of the sources, and where it is built.
 struct Copy
@@ -78,6 +81,18 @@ QString Difference(const QString &first, const QString &second)
         .arg(offset);
 }
 
+// Runs one step of a build in the build's own environment; returns what went wrong, with the
+// end of the step's output, where a build tells the cause, or an empty string.
+QString RunStep(const QString &program, const QStringList &arguments, int timeoutMs,
+                const QProcessEnvironment &environment)
+{
+    const QString failure = RunCommand(program, arguments, timeoutMs, environment).failure;
+    const QStringList lines = failure.split(QLatin1Char('\n'));
+    if (lines.size() <= ReportedLines + 1)
+        return failure;
+    return lines.first() + QStringLiteral("\n[...]\n") + lines.mid(lines.size() - ReportedLines).join(QLatin1Char('\n'));
+}
+
 } // namespace
 
 QString BuildTwiceAndCompare(const QStringList &configureArguments, const QString &generator,
@@ -95,37 +110,30 @@ QString BuildTwiceAndCompare(const QStringList &configureArguments, const QStrin
         const QString sources = work.filePath(QLatin1String(copy.sources));
         const QString build = sources + QLatin1Char('/') + QLatin1String(copy.build);
         const QString output = work.filePath(QLatin1String(copy.sources) + QStringLiteral("-package"));
-        QString failure = RunCommand(QStringLiteral("git"),
-                                     {QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("--shared"),
-                                      QStringLiteral(ORVANE_SOURCE_DIRECTORY), sources},
-                                     CloneTimeoutMs, environment)
-                              .failure;
+        QString failure = RunStep(QStringLiteral("git"),
+                                  {QStringLiteral("clone"), QStringLiteral("--quiet"), QStringLiteral("--shared"),
+                                   QStringLiteral(ORVANE_SOURCE_DIRECTORY), sources},
+                                  CloneTimeoutMs, environment);
         if (failure.isEmpty() && packages.isEmpty())
             failure = DateEveryFile(sources, firstSourcesTime);
-        if (failure.isEmpty()) {
-            failure = RunCommand(cmake,
-                                 QStringList{QStringLiteral("-S"), sources, QStringLiteral("-B"), build,
-                                             QStringLiteral("-G"), QStringLiteral("Ninja")}
-                                     + configureArguments,
-                                 timeoutMs, environment)
-                          .failure;
+        const QList<std::pair<QString, QStringList>> steps = {
+            {cmake, QStringList{QStringLiteral("-S"), sources, QStringLiteral("-B"), build, QStringLiteral("-G"),
+                                QStringLiteral("Ninja")}
+                        + configureArguments},
+            {cmake, {QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("orvane"),
+                     QStringLiteral("sample_pictures"), QStringLiteral("package_files")}},
+            {QStringLiteral(ORVANE_CPACK_COMMAND),
+             {QStringLiteral("-G"), generator, QStringLiteral("--config"), build + QStringLiteral("/CPackConfig.cmake"),
+              QStringLiteral("-B"), output}},
+        };
+        for (const auto &[program, arguments] : steps) {
+            if (failure.isEmpty())
+                failure = RunStep(program, arguments, timeoutMs, environment);
         }
-        if (failure.isEmpty()) {
-            failure = RunCommand(cmake,
-                                 {QStringLiteral("--build"), build, QStringLiteral("--target"), QStringLiteral("orvane"),
-                                  QStringLiteral("sample_pictures"), QStringLiteral("package_files")},
-                                 timeoutMs, environment)
-                          .failure;
-        }
-        if (failure.isEmpty()) {
-            failure = RunCommand(QStringLiteral(ORVANE_CPACK_COMMAND),
-                                 {QStringLiteral("-G"), generator, QStringLiteral("--config"),
-                                  build + QStringLiteral("/CPackConfig.cmake"), QStringLiteral("-B"), output},
-                                 timeoutMs, environment, work.path())
-                          .failure;
-        }
-        if (!failure.isEmpty())
+        if (!failure.isEmpty()) {
+            work.setAutoRemove(false);
             return failure;
+        }
         const QStringList made = QDir(output).entryList({packagePattern}, QDir::Files);
         if (made.size() != 1) {
             return QStringLiteral("expected one package %1 in %2, found: %3")
