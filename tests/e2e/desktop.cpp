@@ -109,12 +109,15 @@ QString ClickAt(QPoint point)
 }
 
 RunningProgram::RunningProgram(const QString &program, const QString &workingDirectory,
-                               const QProcessEnvironment &environment, const QStringList &arguments)
+                               const QProcessEnvironment &environment, const std::function<void()> &childSetUp,
+                               const QStringList &arguments)
 {
     m_process.setProgram(program);
     m_process.setArguments(arguments);
     m_process.setWorkingDirectory(workingDirectory);
     m_process.setProcessEnvironment(environment);
+    if (childSetUp)
+        m_process.setChildProcessModifier(childSetUp);
     m_process.start();
 }
 

@@ -47,7 +47,7 @@ void tst_WindowsFolder::combineBlendsUnderWine()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
     // No directory of DLLs for Wine to search: the folder must hold all that the program loads.
-    RunningProgram program(QStringLiteral(ORVANE_WINE_RUN), Folder, environment,
+    RunningProgram program(QStringLiteral(ORVANE_WINE_RUN), Folder, environment, {},
                            {QString(), Folder + QStringLiteral("/orvane.exe")});
     QString failure;
     const std::optional<XWindows::WindowId> window = program.waitForWindow(QStringLiteral("Orvane"), &failure);
