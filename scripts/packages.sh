@@ -22,6 +22,8 @@ TEST_PACKAGES+=(lintian weston qt6-wayland)
 # The end-to-end tests also run the program under the platform theme that Qt loads on a GNOME
 # desktop (qt6-gtk-platformtheme), which brings GTK in.
 TEST_PACKAGES+=(qt6-gtk-platformtheme)
+# The checks of reproducible packages build the last commit in clones of the sources (git).
+TEST_PACKAGES+=(git)
 # scripts/windows: the MinGW-w64 compilers for 64-bit Windows, with the POSIX thread model that
 # Qt needs; nasm for libjpeg-turbo's SIMD code; icoutils' icotool for the program's .ico; Wine,
 # which runs the build's programs and tests (wine has the launcher, wine64 the 64-bit loader),
