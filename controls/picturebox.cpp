@@ -2,6 +2,7 @@
 
 #include "colours.h"
 
+#include <QAccessible>
 #include <QChildEvent>
 #include <QPainter>
 #include <QRegion>
@@ -108,6 +109,15 @@ void PictureBox::setPicture(const QImage &picture)
     }
     resize(m_shown.size());
     update();
+}
+
+void PictureBox::setBusy(bool busy)
+{
+    m_busy = busy;
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 float PictureBox::widthInTwips() const

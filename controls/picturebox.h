@@ -36,6 +36,10 @@ public:
     // keeps its left and top.
     void setPicture(const QImage &picture);
 
+    // Whether a pass is drawing into the box, which screen readers are told (accessibility.h).
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+
     float widthInTwips() const override;
     float heightInTwips() const override;
     ColourWord readPixel(std::int32_t x, std::int32_t y) const override;
@@ -57,4 +61,5 @@ private:
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
     mutable std::optional<std::vector<QRect>> m_shownArea; // kept only while the box is visible
+    bool m_busy = false;
 };

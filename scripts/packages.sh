@@ -3,6 +3,10 @@
 # scripts/memcheck.
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberation)
+# The picture loader reads PNG, JPEG and GIF files with the formats' own libraries, whose
+# errors and warnings it judges by their codes (Qt's readers pass on neither), and the tests
+# write their PNG and JPEG fixtures with them.
+BUILD_PACKAGES+=(libpng-dev libjpeg62-turbo-dev libgif-dev)
 # The build renders the icon from its SVG (librsvg2-bin's rsvg-convert) and takes Debian's
 # hardening flags from dpkg-buildflags (dpkg-dev).
 BUILD_PACKAGES+=(librsvg2-bin dpkg-dev)
@@ -20,8 +24,10 @@ TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream d
 # headless Weston with Qt's Wayland plugin (weston, qt6-wayland).
 TEST_PACKAGES+=(lintian weston qt6-wayland)
 # The end-to-end tests also run the program under the platform theme that Qt loads on a GNOME
-# desktop (qt6-gtk-platformtheme), which brings GTK in.
-TEST_PACKAGES+=(qt6-gtk-platformtheme)
+# desktop (qt6-gtk-platformtheme), which brings GTK in, with its dark Adwaita, and under qt6ct's
+# dark colour scheme (qt6ct). tst_keyboard needs a real window manager, one that gives the
+# keyboard back to the main window when the About window closes (openbox).
+TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct openbox)
 # The checks of reproducible packages build the last commit in clones of the sources (git).
 TEST_PACKAGES+=(git)
 # scripts/windows: the MinGW-w64 compilers for 64-bit Windows, with the POSIX thread model that
