@@ -590,6 +590,9 @@ QList<Refused> RefusedSamples()
         // The height's size is one past the largest int, which the message cannot show.
         {"height of -2^31", sized(3, INT_MIN), TooLarge(3, 0x7FFFFFFF)},
         {"OS/2 header, 32767 x 32767", sized(32767, 32767, Header::Core), TooLarge(32767, 32767)},
+        // Within the limit, but wider than a picture can be, which Qt's decoder took as damaged.
+        {"70000000 x 1", sized(70'000'000, 1),
+         QStringLiteral("the picture is too large: 70000000 x 1 pixels, wider than the limit of 67108863 pixels.")},
         {"RLE8 claiming 20000 x 20000 in a tiny file",
          Encoded({.width = 20000, .height = 20000, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(2),
                   .pixels = QByteArray("\x10\x01\x00\x01", 4)}),
@@ -1072,28 +1075,25 @@ void tst_BitmapCorpus::qtDecodesIntoThePictureItIsGiven_data()
     QTest::addColumn<uint>("filler");
     QTest::addColumn<QList<qint64>>("stored"); // each point's value, top row first; -1 where the file defines none
 
-    // 24 bits, three rows of four claimed and the bottom two held.
-    const Sample rgb = Patterned("", {.width = 3, .height = 4}, 1 << 24);
-    QByteArray cut = Encoded(rgb.bitmap);
-    cut.chop(rgb.bitmap.pixels.size() / 2);
-    QList<qint64> rgbStored;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 3; ++x)
-            rgbStored.append(y < 2 ? -1 : qint64(rgb.expected.pixel(x, y)));
-    }
-    QTest::newRow("24 bits cut short") << cut << QSize(3, 4) << int(QImage::Format_RGB32) << 0xFF123456u << rgbStored;
+    // The file cut to the bottom half of its rows, and each point's value, -1 in the top half.
+    const auto bottomHalfHeld = [](const Sample &whole) {
+        QByteArray cut = Encoded(whole.bitmap);
+        cut.chop(whole.bitmap.pixels.size() / 2);
+        QList<qint64> stored;
+        for (int y = 0; y < whole.expected.height(); ++y) {
+            for (int x = 0; x < whole.expected.width(); ++x)
+                stored.append(y < whole.expected.height() / 2 ? -1 : qint64(whole.expected.pixel(x, y)));
+        }
+        return std::pair(cut, stored);
+    };
+    const auto [rgbCut, rgbStored] = bottomHalfHeld(Patterned("", {.width = 3, .height = 4}, 1 << 24));
+    QTest::newRow("24 bits cut short") << rgbCut << QSize(3, 4) << int(QImage::Format_RGB32) << 0xFF123456u << rgbStored;
 
     // Qt's header query gives this form as opaque, its decoder makes it with alpha: given a
     // picture with alpha, the decoder fills that one, so two decodings find what it lacks.
-    const Sample withAlpha = Patterned("", {.header = Header::V4, .width = 3, .height = 4, .bitsPerPixel = 32,
-                                            .masks = {0, 0, 0, 0xFF000000}}, 1ull << 32);
-    QByteArray alphaCut = Encoded(withAlpha.bitmap);
-    alphaCut.chop(withAlpha.bitmap.pixels.size() / 2);
-    QList<qint64> alphaStored;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 3; ++x)
-            alphaStored.append(y < 2 ? -1 : qint64(withAlpha.expected.pixel(x, y)));
-    }
+    const auto [alphaCut, alphaStored] = bottomHalfHeld(
+        Patterned("", {.header = Header::V4, .width = 3, .height = 4, .bitsPerPixel = 32, .masks = {0, 0, 0, 0xFF000000}},
+                  1ull << 32));
     QTest::newRow("32 bits with an alpha mask, version 4 header, cut short")
         << alphaCut << QSize(3, 4) << int(QImage::Format_ARGB32) << 0x80123456u << alphaStored;
 

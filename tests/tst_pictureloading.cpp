@@ -194,6 +194,22 @@ QByteArray JpegWithFrameByte(QByteArray jpeg, int offset, char value)
     return jpeg;
 }
 
+// A one-component JPEG whose frame claims eleven, the first of them the one that its scan gives.
+QByteArray JpegOfElevenComponents(const QByteArray &grey)
+{
+    constexpr int Components = 11;
+    const qsizetype frame = MarkerOffsets(grey, 0xC0).value(0);
+    QByteArray header = grey.mid(frame + 4, 6); // the precision, the height and width, the count
+    header[5] = char(Components);
+    const QByteArray first = grey.mid(frame + 10, 3); // its number, sampling and table
+    for (int component = 1; component <= Components; ++component)
+        header += QByteArray(first).replace(0, 1, QByteArray(1, char(component)));
+    QByteArray segment("\xFF\xC0");
+    segment.append(char(0)).append(char(2 + header.size())).append(header);
+    const qsizetype frameEnd = frame + 2 + qFromBigEndian<quint16>(grey.constData() + frame + 2);
+    return grey.left(frame) + segment + grey.mid(frameEnd);
+}
+
 // A JPEG cut inside the marker segment that starts at the first marker of this kind.
 QByteArray JpegCutInside(const QByteArray &jpeg, quint8 marker)
 {
@@ -619,6 +635,12 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
                                                      << DamagedBecause(QStringLiteral("Bogus Huffman table definition"));
     QTest::newRow("JPEG of 12 bits") << Entry::File << JpegWithFrameByte(jpeg, 4, 12) << 0
                                      << "it is a 12-bit JPEG picture; this program reads only 8-bit JPEG pictures.";
+    QTest::newRow("JPEG of two colour components") << Entry::File << WrittenJpeg(Pattern({16, 8}), JpegForm::TwoComponents) << 0
+                                                   << "it is a JPEG picture of 2 colour components; this program reads only JPEG "
+                                                      "pictures of one (grey), three or four.";
+    QTest::newRow("JPEG of eleven colour components")
+        << Entry::File << JpegOfElevenComponents(WrittenJpeg(Pattern({16, 8}), JpegForm::Grey)) << 0
+        << "it is a JPEG picture of 11 colour components; this program reads only JPEG pictures of one (grey), three or four.";
     QTest::newRow("JPEG lossless") << Entry::File << JpegWithFrameByte(jpeg, 1, char(0xC3)) << 0
                                    << "it is a lossless or hierarchical JPEG picture; this program reads only sequential "
                                       "and progressive JPEG pictures.";
@@ -633,6 +655,10 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     const QByteArray scanPerComponent = WrittenJpeg(Pattern({64, 48}), JpegForm::ScanPerComponent);
     QTest::newRow("JPEG of a scan for each component, cut after its luminance scan")
         << Entry::File << scanPerComponent.left(MarkerOffsets(scanPerComponent, 0xDA).value(1)) << 0 << jpegCutShort;
+    // Its end marker right after the luminance scan: the colours' coefficients were never given.
+    QTest::newRow("JPEG of a scan for each component, ended after its luminance scan")
+        << Entry::File << scanPerComponent.left(MarkerOffsets(scanPerComponent, 0xDA).value(1)).append("\xFF\xD9") << 0
+        << DamagedBecause(QStringLiteral("its scans end before its points are whole"));
     const QByteArray arithmetic = WrittenJpeg(Pattern({64, 48}), JpegForm::Arithmetic);
     QTest::newRow("JPEG arithmetic-coded, cut to two thirds")
         << Entry::File << arithmetic.left(arithmetic.size() * 2 / 3) << 0 << jpegCutShort;
@@ -680,11 +706,20 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     // Bombs: each claims more points than the limit in a small file, and is refused for its
     // size before anything is allocated for them.
     QTest::newRow("PNG claiming 100000 x 100000") << Entry::File << PngClaiming(100000, 100000) << 0 << TooLarge(100000, 100000);
+    // Within the limit, but wider than a picture can be: the picture came out null, with no
+    // reason at all, after libpng had taken 1.5 GB for its rows.
+    QTest::newRow("PNG claiming 70000000 x 1") << Entry::File << PngClaiming(70'000'000, 1) << 0
+                                               << "the picture is too large: 70000000 x 1 pixels, wider than the limit of "
+                                                  "67108863 pixels.";
     QTest::newRow("PNG claiming 2^31 - 1 x 2^31 - 1") << Entry::File << PngClaiming(0x7FFFFFFF, 0x7FFFFFFF) << 0
                                                        << TooLarge(0x7FFFFFFF, 0x7FFFFFFF);
     QTest::newRow("JPEG claiming 20000 x 20000") << Entry::File << JpegClaiming(jpeg, 20000, 20000) << 0 << TooLarge(20000, 20000);
     // Larger than libjpeg decodes at all.
     QTest::newRow("JPEG claiming 65535 x 65535") << Entry::File << JpegClaiming(jpeg, 65535, 65535) << 0 << TooLarge(65535, 65535);
+    // Within the limit, but wider than libjpeg decodes.
+    QTest::newRow("JPEG claiming 65535 x 8") << Entry::File << JpegClaiming(jpeg, 65535, 8) << 0
+                                             << "it is a JPEG picture of 65535 x 8 pixels; this program reads only JPEG pictures "
+                                                "of at most 65500 pixels a side.";
     // Qt's decoder checked the picture's size, and allocated the screen's.
     GifFile largeScreen = GifOf(Noise({16, 16}));
     largeScreen.screen = {14000, 14000};
@@ -773,6 +808,10 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn()
     QVERIFY2(child.ended, "the load crashed, or did not end");
     QCOMPARE(child.exitCode, 1);
     QCOMPARE(child.standardError, Failure(path, reason) + QLatin1Char('\n'));
+    // In this process too, where Valgrind's memcheck, which follows no child, sees the load
+    // (scripts/memcheck); but for a limit on memory, which only a child can have.
+    if (memoryMiB == 0)
+        QCOMPARE(LoadPicture(path).failure, Failure(path, reason));
 }
 
 void tst_PictureLoading::refusesFilesCutAnywhere_data()
