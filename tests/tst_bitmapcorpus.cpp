@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
@@ -22,9 +23,8 @@
 #include <functional>
 #include <optional>
 
-#include <unistd.h>
-
 #include "loadingsupport.h"
+#include "systemcalls.h"
 
 namespace {
 
@@ -669,25 +669,13 @@ QString Difference(const QImage &actual, const QImage &expected)
     return QString();
 }
 
-qint64 PeakResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // What a child process reports of loading one file: how it went and how much memory it took.
 // The test runs itself as that child, so that each large load starts from a fresh process.
 int LoadAndReport(const QString &path)
 {
-    const qint64 peakBefore = PeakResidentKilobytes();
+    const qint64 peakBefore = PeakResidentBytes();
     const LoadedPicture loaded = LoadPicture(path);
-    const qint64 peakAfter = PeakResidentKilobytes();
+    const qint64 peakAfter = PeakResidentBytes();
     qint64 notBlack = 0;
     const QImage picture = loaded.picture.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y) {
@@ -716,7 +704,8 @@ std::optional<Report> ReportOfChild(QStringList command)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString program = command.takeFirst();
-    child.start(program, command);
+    // As text, so that a line ends in '\n' alone on Windows as well.
+    child.start(program, command, QIODevice::ReadOnly | QIODevice::Text);
     // A bound on waiting, so that a hang fails the test instead of stalling it.
     if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
@@ -729,7 +718,7 @@ std::optional<Report> ReportOfChild(QStringList command)
         return std::nullopt;
     return Report{fields.value(QStringLiteral("failure")), fields.value(QStringLiteral("size")),
                   fields.value(QStringLiteral("notblack")).toLongLong(),
-                  (fields.value(QStringLiteral("peakafter")).toLongLong() - fields.value(QStringLiteral("peakbefore")).toLongLong()) * 1024};
+                  fields.value(QStringLiteral("peakafter")).toLongLong() - fields.value(QStringLiteral("peakbefore")).toLongLong()};
 }
 
 QByteArray FileNameFor(const QByteArray &tag)
@@ -990,13 +979,14 @@ void tst_BitmapCorpus::refusesWhatItCannotReadSayingWhy()
     QFETCH(Entry, entry);
     QFETCH(QString, reason);
     // Loaded by a child process, as an unprivileged user when the test runs as root, who may
-    // read every file: the directory, and a copy of the test program that it runs, must be
-    // open to that user wherever the build lies.
+    // read every file: the directory, and a copy of the test program that it runs (which keeps
+    // the program's name, with the suffix that Windows needs), must be open to that user
+    // wherever the build lies.
     QTemporaryDir directory;
     const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                           | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     QVERIFY(QFile::setPermissions(directory.path(), open));
-    const QString loader = directory.filePath(QStringLiteral("loader"));
+    const QString loader = directory.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), loader));
     QVERIFY(QFile::setPermissions(loader, open));
 
@@ -1010,12 +1000,15 @@ void tst_BitmapCorpus::refusesWhatItCannotReadSayingWhy()
     }
 
     QStringList command{loader, QStringLiteral("--load-and-report"), path};
-    if (::geteuid() == 0) {
-        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-            QSKIP("running as root, and without setpriv to load as an unprivileged user");
-        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups")}
-                  + command;
+    if (const QString readsEveryFile = WhyEveryFileIsReadable(); !readsEveryFile.isEmpty()) {
+        if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+            command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                  QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+                      + command;
+        } else if (entry == Entry::Unreadable) {
+            // Where no unprivileged user can load it (setpriv is Linux's).
+            QSKIP(qPrintable(readsEveryFile));
+        }
     }
     const std::optional<Report> report = ReportOfChild(command);
     QVERIFY2(report, qPrintable(command.join(QLatin1Char(' '))));

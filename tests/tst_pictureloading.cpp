@@ -18,14 +18,9 @@
 #include <cmath>
 #include <cstdio>
 
-// POSIX only: the memory limit of a child (setrlimit), pipes (mkfifo) and the right to read
-// (access). The tests that use them skip on Windows, saying why.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "formatfixtures.h"
 #include "loadingsupport.h"
+#include "systemcalls.h"
 #include "testsupport.h"
 
 namespace {
@@ -284,8 +279,10 @@ ChildLoad LoadInChild(const QString &path, int memoryMiB = 0, const QStringList 
     const QTemporaryDir runtimeDirectory;
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
     child.setProcessEnvironment(environment);
+    // As text, so that a line ends in '\n' alone on Windows as well.
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--load-in-child"), path, QString::number(memoryMiB)});
+                {QStringLiteral("--load-in-child"), path, QString::number(memoryMiB)},
+                QIODevice::ReadOnly | QIODevice::Text);
     // A bound on waiting, so that a child blocked on opening a pipe fails the test instead of
     // stalling it.
     ChildLoad load;
@@ -299,29 +296,12 @@ ChildLoad LoadInChild(const QString &path, int memoryMiB = 0, const QStringList 
     return load;
 }
 
-qint64 AddressSpaceBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
 // The child: loads the file as the program does at start, the reason of a failure on
 // standard error, the size of a picture on standard output.
 int LoadAndSay(const QString &path, int memoryMiB)
 {
-    // POSIX only: the address space is limited with setrlimit.
-    if (memoryMiB > 0) {
-        const rlim_t limit = rlim_t(AddressSpaceBytes() + (qint64(memoryMiB) << 20));
-        const rlimit addressSpace{limit, limit};
-        if (setrlimit(RLIMIT_AS, &addressSpace) != 0)
-            return 2;
-    }
+    if (memoryMiB > 0 && !LimitMemoryGrowth(qint64(memoryMiB) << 20))
+        return 2;
     const LoadedPicture loaded = LoadPicture(path);
     if (loaded.picture.isNull()) {
         std::fprintf(stderr, "%s\n", qPrintable(loaded.failure));
@@ -486,8 +466,10 @@ void tst_PictureLoading::saysWhenAFileCannotBeRead()
     const QString path = directory.filePath(QStringLiteral("image1.bmp"));
     QVERIFY(Pattern({3, 3}).save(path, "BMP"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    if (::access(qPrintable(path), R_OK) == 0)
-        QSKIP("running with the right to read every file (as root), so no file is unreadable");
+    if (QFile(path).open(QIODevice::ReadOnly)) {
+        QSKIP("this process reads the file all the same: it may read every file (as root does), or the file's "
+              "permissions keep no one from reading it (as on Windows)");
+    }
     const LoadedPicture unreadable = LoadPicture(path);
     QCOMPARE(unreadable.failure, Failure(path, QStringLiteral("the file cannot be read (permission denied).")));
 }
@@ -782,13 +764,12 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
                           << 0 << Named("a WebP picture");
     QTest::newRow("TIFF") << Entry::File << QByteArray("II*\0\x08\0\0\0\0\0", 10) << 0 << Named("a TIFF picture");
 
-    // POSIX only (mkfifo, links to devices): each of these blocks an opening, or reads on
-    // without end.
+    // Each of these blocks an opening, or reads on without end; Windows has none of them.
     QTest::newRow("a pipe") << Entry::Pipe << QByteArray() << 0 << NotARegularFile;
     QTest::newRow("a link to /dev/zero") << Entry::LinkToZero << QByteArray() << 0 << NotARegularFile;
     QTest::newRow("a link to /dev/urandom") << Entry::LinkToRandom << QByteArray() << 0 << NotARegularFile;
 
-    // POSIX only (setrlimit): 2000 x 2000 points take 16 MB as 32 bits each, once for a file
+    // 2000 x 2000 points take 16 MB as 32 bits each, once for a file
     // that holds every point, twice for a BMP that does not, to find the points it lacks; the
     // file's own bytes come on top.
     const QImage large = Pattern({2000, 2000});
@@ -809,12 +790,20 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn()
     QFETCH(QByteArray, content);
     QFETCH(int, memoryMiB);
     QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+    if (entry != Entry::File)
+        QSKIP("Windows has neither named pipes nor devices in its file system");
+#endif
+    if (memoryMiB > 0) {
+        if (const QString weakness = MemoryLimitWeakness(); !weakness.isEmpty())
+            QSKIP(qPrintable(weakness));
+    }
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("image1.bmp"));
     if (entry == Entry::File)
         QCOMPARE(WrittenTo(directory, content), path);
     else if (entry == Entry::Pipe)
-        QCOMPARE(::mkfifo(qPrintable(path), 0600), 0);
+        QVERIFY(MakeNamedPipe(path));
     else
         QVERIFY(QFile::link(entry == Entry::LinkToZero ? QStringLiteral("/dev/zero") : QStringLiteral("/dev/urandom"), path));
 
