@@ -27,6 +27,8 @@ install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin DESTINATION sty
 # library and MinGW-w64's POSIX threads. The compiler knows where its own lie. Debian ships them
 # with their symbols, nine tenths of the C++ library's size, which an installation that strips
 # its files (the zip's) strips from them too.
+# Each DLL's Debian package is noted for its copyright file, which goes with the licences below.
+set(runtime_packages)
 foreach(runtime_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
     execute_process(
         COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${runtime_dll}
@@ -35,6 +37,12 @@ foreach(runtime_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
         message(FATAL_ERROR "The compiler does not know where ${runtime_dll} lies")
     endif()
     install(FILES ${runtime_dll_path} DESTINATION .)
+    file(REAL_PATH ${runtime_dll_path} runtime_dll_file)
+    execute_process(
+        COMMAND dpkg-query --search ${runtime_dll_file}
+        OUTPUT_VARIABLE owner OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    string(REGEX REPLACE ":.*" "" runtime_package "${owner}")
+    list(APPEND runtime_packages ${runtime_package})
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
             execute_process(
@@ -42,6 +50,30 @@ foreach(runtime_dll libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
                 COMMAND_ERROR_IS_FATAL ANY)
         endif()")
 endforeach()
+
+# The licences of everything that the folder carries, in licences/, each package's in a
+# directory named after the package and its version, and licences/README.txt, which says which
+# is which and carries the acknowledgements that the licences of libjpeg and FreeType ask of
+# the documentation: Orvane's own; those of the Debian sources that scripts/windows built
+# (ORVANE_WINDOWS_LICENCES); and those of the compiler's run time, its Debian packages'
+# copyright files with the GNU GPL to which they refer.
+set(ORVANE_WINDOWS_LICENCES "" CACHE PATH
+    "The licences of the Debian sources that scripts/windows built for Windows, a directory for each")
+if(NOT IS_DIRECTORY "${ORVANE_WINDOWS_LICENCES}")
+    message(FATAL_ERROR "ORVANE_WINDOWS_LICENCES must give the licences of the libraries built for Windows, "
+                        "as scripts/windows collects them")
+endif()
+install(FILES windows/licences.txt DESTINATION licences RENAME README.txt)
+install(FILES debian/copyright DESTINATION licences/orvane_${PROJECT_VERSION})
+install(DIRECTORY ${ORVANE_WINDOWS_LICENCES}/ DESTINATION licences)
+list(REMOVE_DUPLICATES runtime_packages)
+foreach(package IN LISTS runtime_packages)
+    execute_process(
+        COMMAND dpkg-query --show --showformat=\${Version} ${package}
+        OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+    install(FILES /usr/share/doc/${package}/copyright DESTINATION licences/${package}_${version})
+endforeach()
+install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licences/common-licenses)
 
 # cpack -G ZIP in the build directory makes orvane-windows.zip of the folder orvane-windows/,
 # ready to unpack and start anywhere on Windows.
