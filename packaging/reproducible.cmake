@@ -1,12 +1,15 @@
 # One commit builds into the same program and the same packages, byte for byte, whatever the
-# directories are called and whenever it is built, as Debian's reproducible builds ask.
+# directories are called, whenever it is built, and whatever the builder's time zone and umask,
+# as Debian's reproducible builds ask. (What cpack itself takes from the builder is the README's
+# to say: the user and group ids, and the umask, in the headers of the .deb's own archive.)
 #
 # The time that stands for "now" wherever a package records one is SOURCE_DATE_EPOCH: the
 # environment's where it sets one, otherwise the time of the last commit, read when the build
-# is configured. cpack dates the entries of the .deb and of the Windows zip with it, and passes
-# it on to the installation that it packs, whose strip writes it into the header of each
-# Windows program and DLL that it strips. rcc would record the time of the build itself, the
-# modification time of each icon that the build renders, and records none (app/CMakeLists.txt).
+# is configured. cpack dates the entries of the .deb with it, windows/zip.cmake those of the
+# Windows zip, and cpack passes it on to the installation that it packs, whose strip writes it
+# into the header of each Windows program and DLL that it strips. rcc would record the time of
+# the build itself, the modification time of each icon that the build renders, and records none
+# (app/CMakeLists.txt).
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
     set(ORVANE_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()
@@ -22,6 +25,10 @@ if(NOT ORVANE_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
                     "the packages will hold the time of the build.")
     unset(ORVANE_SOURCE_DATE_EPOCH)
 endif()
+
+# What the packer's umask would set, the modes of the package's directories, is set alike for
+# everyone (directorymodes.cmake).
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/directorymodes.cmake)
 
 if(DEFINED ORVANE_SOURCE_DATE_EPOCH)
     set(reproducible_package_options ${CMAKE_BINARY_DIR}/ReproduciblePackage.cmake)

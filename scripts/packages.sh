@@ -34,8 +34,9 @@ TEST_PACKAGES+=(git)
 # Qt needs; nasm for libjpeg-turbo's SIMD code; icoutils' icotool for the program's .ico; Wine,
 # which runs the build's programs and tests (wine has the launcher, wine64 the 64-bit loader),
 # with its own faces, "MS Sans Serif" among them (fonts-wine); Xvfb and xdotool for the
-# end-to-end check of the Windows program. dpkg-dev (above) unpacks Debian's sources.
-WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-wine xvfb xdotool)
+# end-to-end check of the Windows program; Info-ZIP's zip, which packs the Windows folder the
+# same way whoever packs it. dpkg-dev (above) unpacks Debian's sources.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-wine xvfb xdotool zip)
 # libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/memcheck

@@ -75,8 +75,13 @@ foreach(package IN LISTS runtime_packages)
 endforeach()
 install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licences/common-licenses)
 
-# cpack -G ZIP in the build directory makes orvane-windows.zip of the folder orvane-windows/,
-# ready to unpack and start anywhere on Windows.
-set(CPACK_GENERATOR ZIP)
+# cpack in the build directory makes orvane-windows.zip of the folder orvane-windows/, ready to
+# unpack and start anywhere on Windows: CPack lays the folder out and strips it (its External
+# generator), and windows/zip.cmake packs it, the same bytes for the same files.
+find_program(ZIP zip REQUIRED)
+set(CPACK_ORVANE_ZIP ${ZIP})
+set(CPACK_GENERATOR External)
+set(CPACK_EXTERNAL_ENABLE_STAGING ON)
+set(CPACK_EXTERNAL_PACKAGE_SCRIPT ${CMAKE_CURRENT_SOURCE_DIR}/windows/zip.cmake)
 set(CPACK_PACKAGE_FILE_NAME orvane-windows)
 set(CPACK_STRIP_FILES ON)

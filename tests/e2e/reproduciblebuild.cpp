@@ -12,6 +12,8 @@
 #include <array>
 #include <utility>
 
+#include <sys/stat.h>
+
 #ifndef ORVANE_SOURCE_DIRECTORY
 #error "ORVANE_SOURCE_DIRECTORY must give the source tree, a git clone, whose last commit is built"
 #endif
@@ -30,11 +32,14 @@ constexpr qint64 SourcesApartSeconds = 60;
 // How much of a failed step's output to report.
 constexpr qsizetype ReportedLines = 20;
 
-// One copy of the sources, and where it is built.
+// One copy of the sources, where it is built, and how its builder's system is set: the time
+// zone, as POSIX writes one, and the umask.
 struct Copy
 {
     const char *sources;
     const char *build;
+    const char *timeZone;
+    mode_t umask;
 };
 
 // The builds take the time of the last commit, which is what is tested, not one that the
@@ -93,20 +98,41 @@ QString RunStep(const QString &program, const QStringList &arguments, int timeou
     return lines.first() + QStringLiteral("\n[...]\n") + lines.mid(lines.size() - ReportedLines).join(QLatin1Char('\n'));
 }
 
+// Sets this process's umask, which the processes that it starts inherit, for as long as it
+// lives.
+class UmaskForChildren
+{
+public:
+    explicit UmaskForChildren(mode_t mask)
+        : m_previous(::umask(mask))
+    {
+    }
+    ~UmaskForChildren() { ::umask(m_previous); }
+    UmaskForChildren(const UmaskForChildren &) = delete;
+    UmaskForChildren &operator=(const UmaskForChildren &) = delete;
+
+private:
+    mode_t m_previous;
+};
+
 } // namespace
 
 QString BuildTwiceAndCompare(const QStringList &configureArguments, const QString &generator,
-                             const QString &packagePattern, int timeoutMs)
+                             const QString &packagePattern, mode_t secondUmask, int timeoutMs)
 {
     QTemporaryDir work;
     if (!work.isValid())
         return QStringLiteral("cannot make a directory: ") + work.errorString();
-    const QProcessEnvironment environment = BuildEnvironment();
     const QString cmake = QStringLiteral(ORVANE_CMAKE_COMMAND);
     const QDateTime firstSourcesTime = QDateTime::currentDateTime().addSecs(-SourcesApartSeconds);
-    const std::array copies = {Copy{"orvane", "build"}, Copy{"another-orvane", "elsewhere"}};
+    const std::array copies = {Copy{"orvane", "build", "UTC0", 022},
+                               Copy{"another-orvane", "elsewhere", "LINT-14", secondUmask}};
     QStringList packages;
     for (const Copy &copy : copies) {
+        QProcessEnvironment environment = BuildEnvironment();
+        environment.insert(QStringLiteral("TZ"), QLatin1String(copy.timeZone));
+        // The builds' processes take the umask from this one.
+        const UmaskForChildren umask(copy.umask);
         const QString sources = work.filePath(QLatin1String(copy.sources));
         const QString build = sources + QLatin1Char('/') + QLatin1String(copy.build);
         const QString output = work.filePath(QLatin1String(copy.sources) + QStringLiteral("-package"));

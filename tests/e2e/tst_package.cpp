@@ -17,6 +17,7 @@
 #include <QTest>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/file.h>
 #include <unistd.h>
 
@@ -240,11 +241,16 @@ void tst_Package::initTestCase()
 {
     QVERIFY2(m_work.isValid(), qPrintable(m_work.errorString()));
     const QString output = m_work.filePath(QStringLiteral("output"));
+    // Packed by a builder whose umask keeps the group and others out of what they make, which
+    // must not reach the package (everyEntryIsRootsUnderUsr); cpack takes the umask from this
+    // process.
+    const mode_t builderUmask = ::umask(077);
     const CommandRun pack = RunCommand(QStringLiteral(ORVANE_CPACK_COMMAND),
                                        {QStringLiteral("-G"), QStringLiteral("DEB"), QStringLiteral("--config"),
                                         QStringLiteral(ORVANE_BUILD_DIRECTORY "/CPackConfig.cmake"),
                                         QStringLiteral("-B"), output},
                                        PackTimeoutMs, ToolEnvironment(), m_work.path());
+    ::umask(builderUmask);
     QVERIFY2(pack.failure.isEmpty(), qPrintable(pack.failure));
     const QStringList packages = QDir(output).entryList({QStringLiteral("orvane_*.deb")}, QDir::Files);
     QVERIFY2(packages.size() == 1,
@@ -284,7 +290,8 @@ void tst_Package::holdsNothingElse()
 }
 
 // Unpacked as ordinary files, the tree cannot show who owns its files; the listing does. A
-// package's files belong to root, whoever built it, and lie in /usr, which is the distribution's.
+// package's files belong to root, whoever built it, lie in /usr, which is the distribution's,
+// and are open to everyone to read, whatever the umask under which it was packed.
 void tst_Package::everyEntryIsRootsUnderUsr()
 {
     const CommandRun list
@@ -302,6 +309,10 @@ void tst_Package::everyEntryIsRootsUnderUsr()
         const QString &path = columns.at(5);
         QVERIFY2(path == QLatin1String("./") || path.startsWith(QLatin1String("./usr/")),
                  qPrintable(QStringLiteral("outside /usr: ") + entry));
+        const QString &mode = columns.at(0);
+        const QStringList openModes{QStringLiteral("drwxr-xr-x"), QStringLiteral("-rwxr-xr-x"),
+                                    QStringLiteral("-rw-r--r--"), QStringLiteral("lrwxrwxrwx")};
+        QVERIFY2(openModes.contains(mode), qPrintable(QStringLiteral("not open to everyone: ") + entry));
     }
 }
 
@@ -398,10 +409,13 @@ void tst_Package::passesLintian()
 
 // As Debian's reproducible builds ask: the same commit makes the same package, wherever and
 // whenever it is built.
+// Both under the same umask: cpack (of CMake 3.25) gives the three members of the .deb's own
+// archive the modes that the umask leaves, which dpkg ignores. The modes inside the package do
+// not depend on it (everyEntryIsRootsUnderUsr).
 void tst_Package::twoBuildsMakeTheSamePackage()
 {
     const QString failure = BuildTwiceAndCompare({QStringLiteral("-DCMAKE_BUILD_TYPE=RelWithDebInfo")},
-                                                 QStringLiteral("DEB"), QStringLiteral("orvane_*.deb"),
+                                                 QStringLiteral("DEB"), QStringLiteral("orvane_*.deb"), 022,
                                                  BuildTimeoutMs);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }

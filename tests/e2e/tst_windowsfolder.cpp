@@ -143,11 +143,12 @@ void tst_WindowsFolder::licencesSayWhatEachFileIs()
 
 void tst_WindowsFolder::twoBuildsMakeTheSameZip()
 {
-    // Configured as scripts/windows configures the build that it packs.
+    // Configured as scripts/windows configures the build that it packs, the second under a umask
+    // that keeps the group and others out.
     const QString failure = BuildTwiceAndCompare(
         {QStringLiteral("-C"), WindowsBuild + QStringLiteral("/windows-settings.cmake"),
          QStringLiteral("-DCMAKE_BUILD_TYPE=Release")},
-        QStringLiteral("ZIP"), QStringLiteral("orvane-windows.zip"), BuildTimeoutMs);
+        QStringLiteral("External"), QStringLiteral("orvane-windows.zip"), 077, BuildTimeoutMs);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
