@@ -15,6 +15,7 @@
 
 #include <algorithm>
 
+#include "testcolours.h"
 #include "testsupport.h"
 
 namespace {

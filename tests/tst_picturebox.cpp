@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "testcolours.h"
 #include "testsupport.h"
 
 namespace {
