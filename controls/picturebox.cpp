@@ -149,12 +149,3 @@ void PictureBox::takeImagePointsForWriting()
     m_writablePoints = reinterpret_cast<QRgb *>(m_shown.bits());
     m_points = m_writablePoints;
 }
-
-// Whether the point lies both in the box and in its image. Qt tells a box that is not visible
-// of a new size only when it shows, and the image takes the new size then (see resizeEvent());
-// until that the two may differ.
-bool PictureBox::holds(int x, int y) const
-{
-    return 0 <= x && x < width() && x < m_imageSize.width() && 0 <= y && y < height()
-           && y < m_imageSize.height();
-}

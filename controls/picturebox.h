@@ -44,7 +44,17 @@ protected:
 private:
     void takeImage(QImage image);
     void takeImagePointsForWriting();
-    bool holds(int x, int y) const;
+
+    // Whether the point lies both in the box and in its image. Qt tells a box that is not
+    // visible of a new size only when it shows, and the image takes the new size then (see
+    // resizeEvent()); until that the two may differ. Written here, so that every read and
+    // write of a pass compiles it in (Qt's own headers define QWidget::width() likewise).
+    bool holds(int x, int y) const
+    {
+        return 0 <= x && x < width() && x < m_imageSize.width() && 0 <= y && y < height()
+               && y < m_imageSize.height();
+    }
+
     qsizetype indexOf(int x, int y) const { return y * m_pointsPerRow + x; }
 
     QImage m_shown; // in Format_RGB32, of the box's size but for a while (see holds())
