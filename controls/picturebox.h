@@ -47,8 +47,12 @@ private:
 
     // Whether the point lies both in the box and in its image. Qt tells a box that is not
     // visible of a new size only when it shows, and the image takes the new size then (see
-    // resizeEvent()); until that the two may differ. Written here, so that every read and
-    // write of a pass compiles it in (Qt's own headers define QWidget::width() likewise).
+    // resizeEvent()); until that the two may differ.
+    //
+    // Defined in the class, as ShownArea::holds() is too, so that every read and write of a
+    // pass compiles it in: the controls are built position-independent, as Qt requires, and
+    // there the compiler calls a function defined outside its class, since another library
+    // could stand in for it when the program loads.
     bool holds(int x, int y) const
     {
         return 0 <= x && x < width() && x < m_imageSize.width() && 0 <= y && y < height()
