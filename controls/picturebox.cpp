@@ -81,14 +81,16 @@ float PictureBox::heightInTwips() const
 
 ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 {
-    if (!holds(x, y) || !m_shownArea.holds(x, y))
+    // What the window shows lies inside the box; asked first, it settles at once the many
+    // points of a large picture that lie beyond the window.
+    if (!m_shownArea.holds(x, y) || !imageHolds(x, y))
         return CLR_INVALID;
     return ColourWordFromRgb(m_points[indexOf(x, y)]);
 }
 
 void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 {
-    if (!holds(x, y))
+    if (x >= width() || y >= height() || !imageHolds(x, y))
         return;
     if (!m_writablePoints)
         takeImagePointsForWriting();
@@ -131,7 +133,8 @@ void PictureBox::resizeEvent(QResizeEvent *event)
 // QImage::pixel() and setPixel() check the point and look up the image's format at every
 // call, and even scanLine() is a call into Qt, which a pass would pay for three times a point.
 // The box's image is always RGB32, and every point is checked against its size before it is
-// read or written (see holds()), so its points are addressed directly, from what is taken here.
+// read or written (see imageHolds()), so its points are addressed directly, from what is taken
+// here.
 void PictureBox::takeImage(QImage image)
 {
     m_shown = std::move(image);

@@ -45,23 +45,22 @@ private:
     void takeImage(QImage image);
     void takeImagePointsForWriting();
 
-    // Whether the point lies both in the box and in its image. Qt tells a box that is not
-    // visible of a new size only when it shows, and the image takes the new size then (see
-    // resizeEvent()); until that the two may differ.
+    // Whether the box's image holds the point. The image has the box's size, but for a while:
+    // Qt tells a box that is not visible of a new size only when it shows, and the image takes
+    // the new size then (see resizeEvent()).
     //
     // Defined in the class, as ShownArea::holds() is too, so that every read and write of a
     // pass compiles it in: the controls are built position-independent, as Qt requires, and
     // there the compiler calls a function defined outside its class, since another library
     // could stand in for it when the program loads.
-    bool holds(int x, int y) const
+    bool imageHolds(int x, int y) const
     {
-        return 0 <= x && x < width() && x < m_imageSize.width() && 0 <= y && y < height()
-               && y < m_imageSize.height();
+        return 0 <= x && x < m_imageSize.width() && 0 <= y && y < m_imageSize.height();
     }
 
     qsizetype indexOf(int x, int y) const { return y * m_pointsPerRow + x; }
 
-    QImage m_shown; // in Format_RGB32, of the box's size but for a while (see holds())
+    QImage m_shown; // in Format_RGB32, of the box's size but for a while (see imageHolds())
     // What a pass reads and writes of m_shown, taken from it once (see takeImage()).
     QSize m_imageSize;
     qsizetype m_pointsPerRow = 0;

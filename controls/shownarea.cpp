@@ -56,8 +56,8 @@ ShownArea::ShownArea(QWidget &control)
 // one that was worked out while the control was visible.
 bool ShownArea::holdsWorkingItOut(int x, int y) const
 {
-    std::vector<QRect> parts = workOut();
-    const bool holds = anyPartHolds(parts, x, y);
+    Parts parts = workOut();
+    const bool holds = parts.hold(x, y);
     if (m_control.isVisible())
         m_parts = std::move(parts);
     return holds;
@@ -65,7 +65,7 @@ bool ShownArea::holdsWorkingItOut(int x, int y) const
 
 // Qt's visibleRegion() only takes away the controls in front that are opaque, and a button is
 // not one, so the walk is written out here.
-std::vector<QRect> ShownArea::workOut() const
+ShownArea::Parts ShownArea::workOut() const
 {
     QRegion shown(m_control.rect());
     QPoint origin; // of the control, in the coordinates of the container at the current level
@@ -79,7 +79,7 @@ std::vector<QRect> ShownArea::workOut() const
                 shown -= sibling->geometry().translated(-origin);
         }
     });
-    return {shown.begin(), shown.end()};
+    return {shown.boundingRect(), shown.rectCount() <= 1, {shown.begin(), shown.end()}};
 }
 
 // The control's own events, its containers' (which include controls being added and

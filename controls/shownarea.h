@@ -24,28 +24,47 @@ public:
     explicit ShownArea(QWidget &control);
 
     // Whether the window shows the control's point (x, y), in the control's coordinates.
-    bool holds(int x, int y) const { return m_parts ? anyPartHolds(*m_parts, x, y) : holdsWorkingItOut(x, y); }
+    bool holds(int x, int y) const { return m_parts ? m_parts->hold(x, y) : holdsWorkingItOut(x, y); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    // QRect::contains() is a call into Qt that checks more than these rectangles need, and
-    // a pass asks twice a point, so the bounds are compared here.
-    static bool anyPartHolds(const std::vector<QRect> &parts, int x, int y)
+    // QRect::contains() is a call into Qt that checks more than these rectangles need, and a
+    // pass asks twice a point, so the edges are compared here.
+    static bool within(const QRect &rect, int x, int y)
     {
-        for (const QRect &part : parts) {
-            if (part.left() <= x && x <= part.right() && part.top() <= y && y <= part.bottom())
-                return true;
-        }
-        return false;
+        return rect.left() <= x && x <= rect.right() && rect.top() <= y && y <= rect.bottom();
     }
 
+    // The area as the rectangles that make it up.
+    struct Parts
+    {
+        // The smallest rectangle around the area, which settles every point outside it, and
+        // every point inside it where the area is that rectangle alone, as it mostly is.
+        QRect bounds;
+        bool whole = true;
+        std::vector<QRect> rects; // the rectangles of an area that is not whole
+
+        bool hold(int x, int y) const
+        {
+            if (!within(bounds, x, y))
+                return false;
+            if (whole)
+                return true;
+            for (const QRect &rect : rects) {
+                if (within(rect, x, y))
+                    return true;
+            }
+            return false;
+        }
+    };
+
     bool holdsWorkingItOut(int x, int y) const;
-    std::vector<QRect> workOut() const;
+    Parts workOut() const;
     void watchWhatCouldChangeIt();
 
     QWidget &m_control;
     // Kept only while the control is visible: Qt tells a widget of moves and resizes only then.
-    mutable std::optional<std::vector<QRect>> m_parts;
+    mutable std::optional<Parts> m_parts;
 };
