@@ -90,10 +90,11 @@ ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 
 void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 {
+    // Outside the box, or beyond its image until a new size takes effect (see imageHolds()).
     if (x >= width() || y >= height() || !imageHolds(x, y))
         return;
     if (!m_writablePoints)
-        takeImagePointsForWriting();
+        makePointsWritable();
     m_writablePoints[indexOf(x, y)] = RgbFromColourWord(colour);
     Include(m_unpainted, x, y);
     if (!m_frameTimer.isActive())
@@ -147,7 +148,7 @@ void PictureBox::takeImage(QImage image)
 // An image shares its points with the picture that it was made from, until it is written;
 // bits() gives it points of its own first. Only the first write after takeImage() asks, so
 // that a source box, which is never written, keeps sharing the decoded picture.
-void PictureBox::takeImagePointsForWriting()
+void PictureBox::makePointsWritable()
 {
     m_writablePoints = reinterpret_cast<QRgb *>(m_shown.bits());
     m_points = m_writablePoints;

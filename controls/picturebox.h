@@ -43,7 +43,7 @@ protected:
 
 private:
     void takeImage(QImage image);
-    void takeImagePointsForWriting();
+    void makePointsWritable();
 
     // Whether the box's image holds the point. The image has the box's size, but for a while:
     // Qt tells a box that is not visible of a new size only when it shows, and the image takes
