@@ -2,6 +2,7 @@
 #include <errorreport.h>
 #include <events.h>
 #include <main.h>
+#include <standardstreams.h>
 
 #include <QApplication>
 #include <QDirIterator>
@@ -24,6 +25,8 @@ QIcon ProgramIcon()
 
 int main(int argc, char *argv[])
 {
+    // Before anything opens a descriptor: QApplication connects to the window system.
+    PrepareStandardStreams();
     // Before QApplication, which creates the event dispatcher: a blend pass runs one round of
     // the event loop per point, and Qt's own dispatcher makes that round cheaper.
     ChooseEventDispatcher();

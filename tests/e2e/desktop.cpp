@@ -109,11 +109,13 @@ QString ClickAt(QPoint point)
 }
 
 RunningProgram::RunningProgram(const QString &program, const QString &workingDirectory,
-                               const QProcessEnvironment &environment)
+                               const QProcessEnvironment &environment, const std::function<void()> &childSetUp)
 {
     m_process.setProgram(program);
     m_process.setWorkingDirectory(workingDirectory);
     m_process.setProcessEnvironment(environment);
+    if (childSetUp)
+        m_process.setChildProcessModifier(childSetUp);
     m_process.start();
 }
 

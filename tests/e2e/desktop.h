@@ -29,9 +29,12 @@ QString ClickAt(QPoint point);
 class RunningProgram
 {
 public:
-    // Starts program, which may be a link to the executable, in workingDirectory.
+    // Starts program, which may be a link to the executable, in workingDirectory. What QProcess
+    // cannot set up itself, such as a closed standard error, childSetUp does in the program's
+    // process just before the program starts there.
     RunningProgram(const QString &program, const QString &workingDirectory,
-                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+                   const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                   const std::function<void()> &childSetUp = {});
     ~RunningProgram();
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

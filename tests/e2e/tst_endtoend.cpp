@@ -19,8 +19,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <functional>
 #include <memory>
 #include <optional>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #ifndef ORVANE_EXECUTABLE
 #error "ORVANE_EXECUTABLE must give the path of the built program"
@@ -165,6 +169,60 @@ QString RunXdotool(const QStringList &arguments)
     return RunCommand(QStringLiteral("xdotool"), arguments, ToolTimeoutMs).failure;
 }
 
+// Dismisses the program's message box with Return, as a user would, and checks that the program
+// then ends with status 1; returns what went wrong, or an empty string.
+QString DismissBoxAndExpectFailure(RunningProgram &program, XWindows::WindowId box)
+{
+    // No window manager gives the box the focus, so the test does, as a user's click would.
+    QString failure = RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(box)});
+    if (failure.isEmpty())
+        failure = RunXdotool({QStringLiteral("key"), QStringLiteral("Return")});
+    if (!failure.isEmpty())
+        return failure;
+    if (failure = program.waitForExit(RunningProgram::ExitTimeoutMs); !failure.isEmpty())
+        return QStringLiteral("after Return in the message box, ") + failure;
+    if (program.process().exitStatus() != QProcess::NormalExit)
+        return QStringLiteral("the program crashed after Return in the message box");
+    if (program.process().exitCode() != 1) {
+        return QStringLiteral("a failed load must end with status 1, not %1")
+            .arg(program.process().exitCode());
+    }
+    return QString();
+}
+
+// How standard error is broken for the program as it starts.
+enum class BrokenStandardError {
+    Closed,       // as by `orvane 2>&-`
+    ReaderHasGone // a pipe whose reader has closed its end, as when a pipeline's reader has ended
+};
+
+// A pipe whose reading end is closed at once, so that writing to it fails with SIGPIPE.
+class PipeWithoutReader
+{
+public:
+    PipeWithoutReader()
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0) {
+            ::close(ends[0]);
+            m_writeEnd = ends[1];
+        }
+    }
+    ~PipeWithoutReader()
+    {
+        if (m_writeEnd != -1)
+            ::close(m_writeEnd);
+    }
+    PipeWithoutReader(const PipeWithoutReader &) = delete;
+    PipeWithoutReader &operator=(const PipeWithoutReader &) = delete;
+
+    // -1 when the pipe could not be made.
+    int writeEnd() const { return m_writeEnd; }
+
+private:
+    int m_writeEnd = -1;
+};
+
 // A copy of the program in a directory of its own, beside the pictures that a test writes
 // there, since the program loads them from its own directory. On destruction the program is
 // killed if it still runs, and the directory goes unless kept for diagnosis.
@@ -201,9 +259,10 @@ public:
     // Starts the program and waits for its only visible window with the given title.
     std::optional<XWindows::WindowId> startAndWaitForWindow(
         const QString &title, QString *failure,
-        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment())
+        const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+        const std::function<void()> &childSetUp = {})
     {
-        m_running.emplace(copyPath(), m_directory.path(), environment);
+        m_running.emplace(copyPath(), m_directory.path(), environment, childSetUp);
         return m_running->waitForWindow(title, failure);
     }
 
@@ -245,6 +304,8 @@ struct Session
 
 } // namespace
 
+Q_DECLARE_METATYPE(BrokenStandardError)
+
 class TestEndToEnd : public QObject
 {
     Q_OBJECT
@@ -258,6 +319,8 @@ private slots:
     void closeDuringLongPass();
     void failedLoad_data();
     void failedLoad();
+    void failedLoadWithBrokenStandardError_data();
+    void failedLoadWithBrokenStandardError();
 
 private:
     // Writes the pictures beside the program, starts it and finds its main window's client area
@@ -466,16 +529,8 @@ void TestEndToEnd::failedLoad()
              "the program must wait for the box to be dismissed");
     failure = CheckPlatformThemeLoaded(m_program->running().process(), platformTheme);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    // No window manager gives the box the focus, so the test does, as a user's click would.
-    failure = RunXdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), QString::number(*box)});
+    failure = DismissBoxAndExpectFailure(m_program->running(), *box);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = RunXdotool({QStringLiteral("key"), QStringLiteral("Return")});
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = m_program->running().waitForExit(RunningProgram::ExitTimeoutMs);
-    QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("after Return in the message box, ") + failure));
-    QCOMPARE(m_program->running().process().exitStatus(), QProcess::NormalExit);
-    QVERIFY2(m_program->running().process().exitCode() != 0, "a failed load must end with a failure status");
 
     const QString standardError = m_program->standardError();
     const QString path = QDir::toNativeSeparators(m_program->directory() + QLatin1Char('/') + missing);
@@ -484,6 +539,37 @@ void TestEndToEnd::failedLoad()
     QVERIFY2(standardError.contains(path) && standardError.contains(QLatin1String("does not exist")),
              qPrintable(QStringLiteral("standard error must name %1 and say that it does not exist, not: %2")
                             .arg(path, standardError)));
+}
+
+void TestEndToEnd::failedLoadWithBrokenStandardError_data()
+{
+    QTest::addColumn<BrokenStandardError>("broken");
+
+    QTest::newRow("standard error closed") << BrokenStandardError::Closed;
+    QTest::newRow("standard error a pipe whose reader has gone") << BrokenStandardError::ReaderHasGone;
+}
+
+// Where the failure line cannot go, the message box still shows and the program still ends
+// with status 1 once it is dismissed: a closed standard error must not be taken over by the
+// connection to the X server, and a broken pipe must not end the program before the box shows.
+void TestEndToEnd::failedLoadWithBrokenStandardError()
+{
+    QFETCH(BrokenStandardError, broken);
+
+    const PipeWithoutReader pipe;
+    QVERIFY2(pipe.writeEnd() != -1, "cannot make a pipe");
+    const int pipeEnd = pipe.writeEnd();
+    // Runs in the program's process, after QProcess has set up its channels.
+    const std::function<void()> breakStandardError = broken == BrokenStandardError::Closed
+        ? std::function<void()>([] { ::close(STDERR_FILENO); })
+        : std::function<void()>([pipeEnd] { ::dup2(pipeEnd, STDERR_FILENO); });
+
+    QString failure;
+    const std::optional<XWindows::WindowId> box = m_program->startAndWaitForWindow(
+        QStringLiteral("Orvane"), &failure, QProcessEnvironment::systemEnvironment(), breakStandardError);
+    QVERIFY2(box, qPrintable(failure));
+    failure = DismissBoxAndExpectFailure(m_program->running(), *box);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 int main(int argc, char *argv[])

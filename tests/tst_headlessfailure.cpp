@@ -1,0 +1,115 @@
+// The real program on Qt's platforms that show windows to no one (offscreen, which the
+// headless tests use, and minimal), started beside pictures that it cannot load: it must say
+// so in exactly one line on standard error and end with status 1 by itself, since no one could
+// ever dismiss a message box there.
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+
+#ifndef ORVANE_EXECUTABLE
+#error "ORVANE_EXECUTABLE must give the path of the built program"
+#endif
+
+namespace {
+
+// Generous, for a machine that runs many tests at once; the wait ends when the program does.
+constexpr int ExitTimeoutMs = 30'000;
+
+QByteArray Encoded(const char *format)
+{
+    QImage picture(100, 50, QImage::Format_RGB32);
+    picture.fill(qRgb(200, 120, 40));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, format);
+    return bytes;
+}
+
+} // namespace
+
+class tst_HeadlessFailure : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void reportsInOneLineAndEnds_data();
+    void reportsInOneLineAndEnds();
+};
+
+void tst_HeadlessFailure::reportsInOneLineAndEnds_data()
+{
+    QTest::addColumn<QString>("platform");
+    // The files' contents; an empty one is not written at all.
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+    QTest::addColumn<QString>("reported");
+
+    const QByteArray bitmap = Encoded("BMP");
+    const QByteArray png = Encoded("PNG");
+    const QByteArray cutPng = png.first(png.size() / 2);
+    QTest::newRow("offscreen, first picture missing")
+        << QStringLiteral("offscreen") << QByteArray() << bitmap << QStringLiteral("image1.bmp");
+    QTest::newRow("offscreen, second picture a PNG cut short")
+        << QStringLiteral("offscreen") << bitmap << cutPng << QStringLiteral("image2.bmp");
+    QTest::newRow("minimal, first picture missing")
+        << QStringLiteral("minimal") << QByteArray() << bitmap << QStringLiteral("image1.bmp");
+}
+
+void tst_HeadlessFailure::reportsInOneLineAndEnds()
+{
+    QFETCH(QString, platform);
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+    QFETCH(QString, reported);
+
+    const QTemporaryDir directory;
+    QVERIFY2(directory.isValid(), qPrintable(directory.errorString()));
+    // The program loads its pictures from its own directory.
+    const QString program = directory.filePath(QStringLiteral("orvane"));
+    QVERIFY(QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program));
+    for (const auto &[name, content] : {std::pair(QStringLiteral("image1.bmp"), first),
+                                        std::pair(QStringLiteral("image2.bmp"), second)}) {
+        QFile file(directory.filePath(name));
+        QVERIFY(content.isEmpty() || (file.open(QIODevice::WriteOnly) && file.write(content) == content.size()));
+    }
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
+    // Without a runtime directory of its own Qt warns of it on standard error, which the test reads.
+    const QTemporaryDir runtimeDirectory;
+    QVERIFY2(runtimeDirectory.isValid(), qPrintable(runtimeDirectory.errorString()));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
+
+    QProcess run;
+    run.setProcessEnvironment(environment);
+    run.setWorkingDirectory(directory.path());
+    run.start(program, QStringList());
+    const bool ended = run.waitForFinished(ExitTimeoutMs);
+    if (!ended) {
+        run.kill();
+        run.waitForFinished();
+    }
+    const QString standardError = QString::fromLocal8Bit(run.readAllStandardError());
+    QVERIFY2(ended, qPrintable(QStringLiteral("the program still runs %1 ms after its start; its standard error: %2")
+                                   .arg(ExitTimeoutMs)
+                                   .arg(standardError)));
+    QCOMPARE(run.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(run.exitCode(), 1);
+    QCOMPARE(run.readAllStandardOutput(), QByteArray());
+
+    const QString path = QDir::toNativeSeparators(
+        QFileInfo(directory.path()).canonicalFilePath() + QLatin1Char('/') + reported);
+    QVERIFY2(standardError.count(QLatin1Char('\n')) == 1 && standardError.endsWith(QLatin1Char('\n')),
+             qPrintable(QStringLiteral("standard error must hold exactly one line, not: ") + standardError));
+    QVERIFY2(standardError.contains(path),
+             qPrintable(QStringLiteral("standard error must name %1, not: %2").arg(path, standardError)));
+}
+
+QTEST_GUILESS_MAIN(tst_HeadlessFailure)
+
+#include "tst_headlessfailure.moc"
