@@ -60,9 +60,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Single timings scatter, and a large pass runs only once per repetition, so every benchmark
-// is repeated and the summary takes the median.
-constexpr int Repetitions = 5;
+// Single timings scatter, by several per cent on a machine that other work shares, and a
+// large pass runs only once per repetition, so every benchmark is repeated and the summary
+// takes the median.
+constexpr int Repetitions = 9;
 
 // The flag that starts this program as the copy on the default dispatcher.
 constexpr std::string_view ServeFlag = "--serve-bare-loops";
