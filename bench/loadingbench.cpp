@@ -1,21 +1,26 @@
 // Measures the program's loading of a large picture against a plain Qt program that decodes
-// the same file once with QImageReader and shows it in a window of the same size: how long
-// each takes from being started until the X server maps its window, and the most memory that
-// it held by then.
+// the same file once with the format's library (Qt's QImageReader for BMP, libpng, libjpeg)
+// and shows it in a window of the same size: how long each takes from being started until the
+// X server maps its window, and the most memory that it held by then. The program reads the
+// whole file into memory before it decodes it, and the plain program as it decodes, so the
+// program's memory is set against the plain program's and the file's size together.
 //
 //   loading_bench RUNS PROGRAM PLAIN_LOADER SECOND_PICTURE DIRECTORY
 //
-// Writes two 24-bit BMP files of 30 million points into DIRECTORY: a whole one, which the
-// program decodes once, and the same cut short to three quarters of its pixel data, which it
-// decodes twice to find the points that the file lacks. Each goes beside a copy of PROGRAM as its first picture, with
-// SECOND_PICTURE as its second, since the program looks for its pictures beside its own
-// executable. Then, for each file, the program and PLAIN_LOADER run in the X server that
-// DISPLAY names, RUNS times each and in turn, after one uncounted start of each that fills the
-// file cache. Prints one row of a Markdown table for each comparison: the medians of both and
-// their ratio.
+// Writes pictures of 30 million random points into DIRECTORY: a whole 24-bit BMP, which the
+// program decodes once; the same cut short to three quarters of its pixel data, which it
+// decodes twice to find the points that the file lacks; a whole PNG and a whole JPEG. Each
+// goes beside a copy of PROGRAM as its first picture, with SECOND_PICTURE as its second, since
+// the program looks for its pictures beside its own executable. Then, for each file, the
+// program and PLAIN_LOADER run in the X server that DISPLAY names, RUNS times each and in
+// turn, after one uncounted start of each that fills the file cache. Prints one row of a
+// Markdown table for each comparison: the medians of both and their ratio.
 #include "windowstart.h"
 
 #include <X11/Xlib.h>
+
+#include <jpeglib.h>
+#include <png.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -32,7 +37,8 @@ constexpr int PictureHeight = 5000;
 // The cut file keeps this share of its pixel data: the rows at the bottom of the picture.
 constexpr double CutShortShare = 0.75;
 
-// The whole file may take this many times the plain program's time and memory.
+// A whole file may take this many times the plain program's time, and of its memory and the
+// file's size together.
 constexpr double TimeTarget = 1.15;
 constexpr double MemoryTarget = 1.10;
 
@@ -46,9 +52,30 @@ constexpr std::uint32_t HeadersSize = 54;
 constexpr std::uint32_t RowBytes = PictureWidth * 3; // 6000 points fill whole 32-bit words
 constexpr std::uint32_t PixelBytes = RowBytes * PictureHeight;
 
-// Writes an uncompressed 24-bit BMP of random points, a row at a time: this process holds
-// little memory of its own, since the programs that it starts count it in their peak (see
-// RunOnce).
+// Rows of random points, three bytes each: random enough that nothing compresses them much.
+class RandomRows
+{
+public:
+    const std::string &next()
+    {
+        for (char &byte : m_row) {
+            m_state ^= m_state << 13; // xorshift
+            m_state ^= m_state >> 7;
+            m_state ^= m_state << 17;
+            byte = char(m_state >> 32);
+        }
+        return m_row;
+    }
+
+private:
+    std::string m_row = std::string(RowBytes, '\0');
+    std::uint64_t m_state = 0x9E3779B97F4A7C15u;
+};
+
+// Each writer writes a picture of random points a row at a time: this process holds little
+// memory of its own, since the programs that it starts count it in their peak (see RunOnce).
+
+// An uncompressed 24-bit BMP.
 void WriteRandomBitmap(const std::filesystem::path &path)
 {
     std::string headers = "BM";
@@ -63,17 +90,54 @@ void WriteRandomBitmap(const std::filesystem::path &path)
     headers.append(24, '\0');                     // uncompressed, and no other field set
     std::ofstream file(path, std::ios::binary);
     file << headers;
-    std::string row(RowBytes, '\0');
-    std::uint64_t state = 0x9E3779B97F4A7C15u;
+    RandomRows rows;
+    for (int y = 0; y < PictureHeight; ++y)
+        file << rows.next();
+}
+
+// An 8-bit RGB PNG, written by libpng.
+void WriteRandomPng(const std::filesystem::path &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    png_init_io(png, file);
+    png_set_compression_level(png, 1); // random points do not compress: spend no time trying
+    png_set_IHDR(png, info, PictureWidth, PictureHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    RandomRows rows;
+    for (int y = 0; y < PictureHeight; ++y)
+        png_write_row(png, reinterpret_cast<png_const_bytep>(rows.next().data()));
+    png_write_end(png, nullptr);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+}
+
+// A baseline JPEG of quality 90, written by libjpeg.
+void WriteRandomJpeg(const std::filesystem::path &path)
+{
+    std::FILE *file = std::fopen(path.c_str(), "wb");
+    jpeg_compress_struct encoder{};
+    jpeg_error_mgr errors{};
+    encoder.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&encoder);
+    jpeg_stdio_dest(&encoder, file);
+    encoder.image_width = PictureWidth;
+    encoder.image_height = PictureHeight;
+    encoder.input_components = 3;
+    encoder.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&encoder);
+    jpeg_set_quality(&encoder, 90, TRUE);
+    jpeg_start_compress(&encoder, TRUE);
+    RandomRows rows;
     for (int y = 0; y < PictureHeight; ++y) {
-        for (char &byte : row) {
-            state ^= state << 13; // xorshift: fast, and random enough that nothing compresses
-            state ^= state >> 7;
-            state ^= state << 17;
-            byte = char(state >> 32);
-        }
-        file << row;
+        JSAMPROW row = reinterpret_cast<JSAMPROW>(const_cast<char *>(rows.next().data()));
+        jpeg_write_scanlines(&encoder, &row, 1);
     }
+    jpeg_finish_compress(&encoder);
+    jpeg_destroy_compress(&encoder);
+    std::fclose(file);
 }
 
 // Lays out a directory with a copy of the program and its second picture; the path of the
@@ -89,10 +153,17 @@ std::string ProgramBeside(const std::filesystem::path &directory, const std::str
     return copy;
 }
 
-void PrintRow(const char *what, double measured, double plain, const char *unit, const char *target)
+std::string Figure(double value)
 {
-    std::printf("| %s | Orvane: %.1f %s | one QImageReader decode: %.1f %s | %.2f | %s |\n", what, measured,
-                unit, plain, unit, measured / plain, target);
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+void PrintRow(const std::string &what, const std::string &measured, const std::string &against, double ratio,
+              const char *target)
+{
+    std::printf("| %s | Orvane: %s | %s | %.2f | %s |\n", what.c_str(), measured.c_str(), against.c_str(), ratio, target);
 }
 
 std::string Target(double ratio, double target)
@@ -119,28 +190,38 @@ int main(int argc, char *argv[])
     const fs::path directory = argv[5];
     struct Case
     {
-        const char *what;
-        fs::path directory;
-        bool targeted;
-        std::string program;
+        std::string what;       // the picture, for the rows
+        std::string library;    // what the plain program decodes it with
+        void (*write)(const fs::path &);
+        bool targeted;          // whether the rows have targets, or are as measured
+        fs::path directory{};
+        std::string program{};
     };
-    const Case whole{"whole", directory / "whole", true, ProgramBeside(directory / "whole", argv[2], argv[4])};
-    const Case cutShort{"cut short", directory / "cut-short", false,
-                        ProgramBeside(directory / "cut-short", argv[2], argv[4])};
-    WriteRandomBitmap(whole.directory / "image1.bmp");
-    fs::copy_file(whole.directory / "image1.bmp", cutShort.directory / "image1.bmp", fs::copy_options::overwrite_existing);
-    fs::resize_file(cutShort.directory / "image1.bmp", HeadersSize + std::uintmax_t(PixelBytes * CutShortShare));
+    std::vector<Case> cases{{"BMP, whole", "QImageReader", WriteRandomBitmap, true},
+                            {"BMP, cut short", "QImageReader", nullptr, false},
+                            {"PNG, whole", "libpng", WriteRandomPng, true},
+                            {"JPEG, whole", "libjpeg", WriteRandomJpeg, true}};
+    for (Case &loaded : cases) {
+        loaded.directory = directory / std::to_string(&loaded - cases.data());
+        loaded.program = ProgramBeside(loaded.directory, argv[2], argv[4]);
+        if (loaded.write)
+            loaded.write(loaded.directory / "image1.bmp");
+    }
+    // The cut file is the whole BMP, cut short.
+    const fs::path cutBitmap = cases[1].directory / "image1.bmp";
+    fs::copy_file(cases[0].directory / "image1.bmp", cutBitmap, fs::copy_options::overwrite_existing);
+    fs::resize_file(cutBitmap, HeadersSize + std::uintmax_t(PixelBytes * CutShortShare));
 
     std::printf("\nMedians of %d runs each, %d x %d points:\n\n"
                 "| What | Measured | Against | Ratio | Target |\n| --- | --- | --- | --- | --- |\n",
                 runs, PictureWidth, PictureHeight);
-    for (const Case &loaded : {whole, cutShort}) {
+    for (const Case &loaded : cases) {
         const std::string &program = loaded.program;
-        const std::string picture = (loaded.directory / "image1.bmp").string();
+        const fs::path picture = loaded.directory / "image1.bmp";
         const std::optional<Run> first = RunOnce(display, {program});
         if (!first)
             return 1;
-        const std::vector<std::string> plain{argv[3], picture, std::to_string(first->size.width),
+        const std::vector<std::string> plain{argv[3], picture.string(), std::to_string(first->size.width),
                                              std::to_string(first->size.height)};
         if (!RunOnce(display, plain))
             return 1;
@@ -149,13 +230,17 @@ int main(int argc, char *argv[])
             return 1;
 
         const auto [ofProgram, ofPlain] = *medians;
-        const std::string what = std::string("a 30 MP BMP, ") + loaded.what;
+        const std::string what = "a 30 MP " + loaded.what;
+        const std::string decode = "one " + loaded.library + " decode: ";
+        const double fileMebibytes = double(fs::file_size(picture)) / (1 << 20);
         const double timeRatio = ofProgram.milliseconds / ofPlain.milliseconds;
-        const double memoryRatio = ofProgram.mebibytes / ofPlain.mebibytes;
-        PrintRow(("Loading " + what + ", until the window is mapped (xcb)").c_str(), ofProgram.milliseconds,
-                 ofPlain.milliseconds, "ms", loaded.targeted ? Target(timeRatio, TimeTarget).c_str() : "as measured");
-        PrintRow(("Peak memory loading " + what + ", resident (xcb)").c_str(), ofProgram.mebibytes, ofPlain.mebibytes,
-                 "MiB", loaded.targeted ? Target(memoryRatio, MemoryTarget).c_str() : "as measured");
+        const double memoryRatio = ofProgram.mebibytes / (ofPlain.mebibytes + fileMebibytes);
+        PrintRow("Loading " + what + ", until the window is mapped (xcb)", Figure(ofProgram.milliseconds) + " ms",
+                 decode + Figure(ofPlain.milliseconds) + " ms", timeRatio,
+                 loaded.targeted ? Target(timeRatio, TimeTarget).c_str() : "as measured");
+        PrintRow("Peak memory loading " + what + ", resident (xcb)", Figure(ofProgram.mebibytes) + " MiB",
+                 decode + Figure(ofPlain.mebibytes) + " MiB, and the file's " + Figure(fileMebibytes) + " MiB", memoryRatio,
+                 loaded.targeted ? Target(memoryRatio, MemoryTarget).c_str() : "as measured");
     }
     XCloseDisplay(display);
     return 0;

@@ -6,8 +6,8 @@
 
 #include <QCoreApplication>
 #include <QFile>
-#include <QImageReader>
 #include <QTemporaryDir>
+#include <QtEndian>
 
 #include <cstdint>
 #include <cstdio>
@@ -23,14 +23,34 @@ constexpr qint64 SlowPoints = 1 << 22;
 
 QString g_path;
 
-qint64 ClaimedPoints(const QString &path)
+// The width and height in the first frame header (a marker from 0xC0 to 0xCF but for 0xC4,
+// 0xC8 and 0xCC, which are no frames) of a JPEG file, as their product.
+qint64 JpegFramePoints(QByteArrayView bytes)
 {
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    qint64 points = qint64(reader.size().width()) * reader.size().height();
-    if (const std::optional<BitmapHeader> header = ReadBitmapHeader(path))
-        points = std::max(points, qint64(header->size.width()) * header->size.height());
-    return points;
+    for (qsizetype at = 2; at + 9 <= bytes.size();) {
+        const quint8 marker = quint8(bytes[at + 1]);
+        if (quint8(bytes[at]) != 0xFF)
+            return 0;
+        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
+            return qint64(qFromBigEndian<quint16>(bytes.data() + at + 5)) * qFromBigEndian<quint16>(bytes.data() + at + 7);
+        at += 2 + qFromBigEndian<quint16>(bytes.data() + at + 2);
+    }
+    return 0;
+}
+
+// The points that the header of a BMP, PNG, GIF (its logical screen) or JPEG claims.
+qint64 ClaimedPoints(QByteArrayView bytes)
+{
+    if (const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes))
+        return qint64(header->size.width()) * header->size.height();
+    // A PNG's width and height are of 31 bits at most.
+    if (bytes.startsWith("\x89PNG") && bytes.size() >= 24) {
+        return qint64(qFromBigEndian<quint32>(bytes.data() + 16) & 0x7FFFFFFF)
+               * (qFromBigEndian<quint32>(bytes.data() + 20) & 0x7FFFFFFF);
+    }
+    if (bytes.startsWith("GIF") && bytes.size() >= 10)
+        return qint64(qFromLittleEndian<quint16>(bytes.data() + 6)) * qFromLittleEndian<quint16>(bytes.data() + 8);
+    return bytes.startsWith("\xFF\xD8") ? JpegFramePoints(bytes) : 0;
 }
 
 void Broken(const char *promise, const LoadedPicture &loaded)
@@ -65,7 +85,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         }
     }
-    if (const qint64 points = ClaimedPoints(g_path); points > SlowPoints && points <= MaxPicturePixels)
+    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+    if (const qint64 points = ClaimedPoints(bytes); points > SlowPoints && points <= MaxPicturePixels)
         return 0;
 
     const LoadedPicture loaded = LoadPicture(g_path);

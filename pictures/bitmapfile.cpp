@@ -1,8 +1,6 @@
 #include "bitmapfile.h"
 
 #include <QBuffer>
-#include <QByteArrayView>
-#include <QFile>
 #include <QImageReader>
 #include <QtEndian>
 
@@ -53,8 +51,9 @@ constexpr quint32 MasksInHeaderSize = 108;
 constexpr int MasksInHeaderField = FileHeaderSize + 40;
 constexpr int MaskCount = 4;
 constexpr int MaskSize = 4;
-// The masks after a 64-byte header are the last bytes read here.
-constexpr int HeaderBytesRead = FileHeaderSize + 64 + 3 * MaskSize;
+constexpr int AlphaMask = 3;
+// Without bit fields, Qt's decoder gives a 32-bit picture alpha for this mask alone.
+constexpr quint32 AlphaInHighestByte = 0xFF000000;
 
 constexpr quint32 Uncompressed = 0;
 constexpr quint32 RunLength8 = 1;
@@ -70,17 +69,10 @@ constexpr quint8 EndOfLine = 0;
 constexpr quint8 EndOfPicture = 1;
 constexpr quint8 Delta = 2;
 
-// The bytes that a row of points takes, in a BMP file's pixel data and in a QImage alike: both
-// pad each row to a whole number of 32-bit words.
-qint64 RowBytes(qint64 points, int bitsPerPoint)
-{
-    return (points * bitsPerPoint + 31) / 32 * 4;
-}
-
 template <typename T>
-T ReadLittleEndian(const QByteArray &bytes, int offset)
+T ReadLittleEndian(QByteArrayView bytes, qint64 offset)
 {
-    return offset + int(sizeof(T)) <= bytes.size() ? qFromLittleEndian<T>(bytes.constData() + offset) : T(0);
+    return offset + qint64(sizeof(T)) <= bytes.size() ? qFromLittleEndian<T>(bytes.data() + offset) : T(0);
 }
 
 // What a walk over a file's run-length commands finds.
@@ -156,40 +148,139 @@ RunLengthWalk WalkRunLengthCommands(QByteArrayView bytes, const BitmapHeader &he
     return {bytes.size(), !skipped};
 }
 
-// A picture with every point's bits as in value, null when it cannot be allocated.
-QImage Filled(QSize size, QImage::Format format, uint value)
+// What a decoding reads, and whether the points that it makes are all defined by the file.
+struct PixelData
 {
-    QImage picture(size, format);
-    picture.fill(value);
-    return picture;
+    // The file's bytes, or, for run-length data cut inside a command, the commands held whole
+    // with an end-of-picture code after them.
+    QByteArray source;
+    // Whether the decoder defines every point: uncompressed, when the file holds every row
+    // whole, since the decoder reads row after row from the pixel data's start; run-length,
+    // when the walk over the commands says so.
+    bool definesEveryPoint = false;
+};
+
+// The first step: what the file holds for the decoder, and whether it can leave points
+// undefined, which shows before decoding.
+PixelData WhatTheFileDefines(QByteArrayView file, const BitmapHeader &header)
+{
+    const QByteArray whole = QByteArray::fromRawData(file.data(), file.size());
+    if (header.compression != RunLength8 && header.compression != RunLength4) {
+        const qint64 storedRowBytes = RowBytes(header.size.width(), header.bitsPerPixel);
+        return {whole, file.size() - header.pixelDataOffset >= storedRowBytes * header.size.height()};
+    }
+    // The decoder's picture holds a row of 8-bit indices for either kind of run-length data.
+    const RunLengthWalk walk = WalkRunLengthCommands(file, header, RowBytes(header.size.width(), 8));
+    // Ended with an end-of-picture code, the data that is left never runs out where the
+    // decoder would refuse the file for holding nothing past its headers.
+    if (walk.wholeCommandsEnd < file.size())
+        return {QByteArray(file.data(), walk.wholeCommandsEnd).append("\0\1", 2), walk.definesEveryPoint};
+    return {whole, walk.definesEveryPoint};
 }
 
-// Decodes into picture, which Qt's decoder reuses when it has the size and format that the
-// decoder makes, and replaces with a picture of its own otherwise.
-bool DecodeInto(QIODevice &source, QImage &picture)
+// The second step: decodes into picture, which Qt's decoder fills when it has the size and
+// format that the decoder makes, as the header says it will (and replaces with a picture of
+// its own otherwise, which counts as a failure here).
+bool DecodeInto(const QByteArray &source, QImage &picture)
 {
-    source.seek(0);
-    QImageReader reader(&source);
-    reader.setDecideFormatFromContent(true);
-    return reader.read(&picture);
+    const uchar *const points = picture.constBits();
+    QBuffer buffer;
+    buffer.setData(source);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "bmp");
+    return reader.read(&picture) && picture.constBits() == points;
 }
 
-// The decoded points in one of the two 32-bit formats, with alpha where the picture has it:
-// colour indices become their colours (black for an index past the colour table), a
-// picture already in such a format is shared as it is.
-QImage Shown(const QImage &decoded)
+// A point of a decoded picture as stored: its colour index, or its 32 bits.
+uint StoredPoint(const QImage &decoded, int x, int y)
 {
-    return decoded.convertToFormat(decoded.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    switch (decoded.format()) {
+    case QImage::Format_Mono:
+        return decoded.constScanLine(y)[x / 8] >> (7 - x % 8) & 1;
+    case QImage::Format_Indexed8:
+        return decoded.constScanLine(y)[x];
+    default:
+        return reinterpret_cast<const QRgb *>(decoded.constScanLine(y))[x];
+    }
+}
+
+// The last step: the decoded points as they show, in one of the two 32-bit formats, the
+// points that the file left out black. Those are the ones in which two decodings into
+// pictures filled differently came out different, when there are two; colour indices, which
+// are compared as stored, since two points that look alike may hold different ones, become
+// their colours (black for an index past the colour table). A 32-bit picture is shown as it
+// is, in the memory of the first decoding.
+std::optional<QImage> ShownWithPointsLeftOutBlack(QImage decoded, const QImage &filledOtherwise)
+{
+    const bool compared = !filledOtherwise.isNull();
+    if (decoded.depth() == 32) {
+        if (!compared)
+            return decoded;
+        for (int y = 0; y < decoded.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(decoded.scanLine(y));
+            const auto *other = reinterpret_cast<const QRgb *>(filledOtherwise.constScanLine(y));
+            for (int x = 0; x < decoded.width(); ++x) {
+                if (line[x] != other[x])
+                    line[x] = qRgb(0, 0, 0);
+            }
+        }
+        return decoded;
+    }
+
+    std::optional<QImage> shown = NewPicture(decoded.size(), QImage::Format_RGB32);
+    if (!shown)
+        return std::nullopt;
+    const QList<QRgb> colours = decoded.colorTable();
+    for (int y = 0; y < decoded.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(shown->scanLine(y));
+        for (int x = 0; x < decoded.width(); ++x) {
+            const uint index = StoredPoint(decoded, x, y);
+            const bool leftOut = compared && index != StoredPoint(filledOtherwise, x, y);
+            line[x] = !leftOut && index < uint(colours.size()) ? colours[index] : qRgb(0, 0, 0);
+        }
+    }
+    return shown;
+}
+
+// Qt decodes a channel of fewer than 8 bits by shifting it up, so that a 5-bit channel's full
+// value 31 becomes 248 instead of 255. This stretches each such channel to the full range
+// 0..255 instead, to the nearest whole number.
+void ExpandShortChannels(QImage &picture, const std::array<int, 4> &channelBits)
+{
+    // Most BMPs have no short channel at all (only 16-bit ones do), and their points stay as
+    // they are: no pass over them.
+    if (std::ranges::none_of(channelBits, [](int bits) { return bits > 0 && bits < 8; }))
+        return;
+    // For each channel, what Qt's shifted value becomes: v of n bits arrives as v << (8 - n)
+    // and leaves as v x 255 / (2^n - 1), rounded; an odd divisor leaves no halves to round.
+    std::array<std::array<quint8, 256>, 4> expanded{};
+    for (int channel = 0; channel < 4; ++channel) {
+        const int bits = channelBits[channel];
+        for (int shifted = 0; shifted < 256; ++shifted) {
+            if (bits == 0 || bits >= 8) { // nothing shifted: keep as it is
+                expanded[channel][shifted] = quint8(shifted);
+                continue;
+            }
+            const int value = shifted >> (8 - bits);
+            const int largest = (1 << bits) - 1;
+            expanded[channel][shifted] = quint8((value * 255 * 2 + largest) / (2 * largest));
+        }
+    }
+
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb point = line[x];
+            line[x] = qRgba(expanded[0][qRed(point)], expanded[1][qGreen(point)], expanded[2][qBlue(point)],
+                            expanded[3][qAlpha(point)]);
+        }
+    }
 }
 
 } // namespace
 
-std::optional<BitmapHeader> ReadBitmapHeader(const QString &path)
+std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const QByteArray bytes = file.read(HeaderBytesRead);
     const quint32 infoHeaderSize = ReadLittleEndian<quint32>(bytes, InfoHeaderSizeField);
     const bool infoLayout = std::ranges::find(InfoLayoutSizes, infoHeaderSize) != InfoLayoutSizes.end();
     if (!bytes.startsWith("BM") || bytes.size() < (infoLayout ? WindowsInfo::FieldsEnd : CoreInfo::FieldsEnd))
@@ -226,14 +317,15 @@ std::optional<BitmapHeader> ReadBitmapHeader(const QString &path)
 
     // The decoder looks for the masks or the colour table right after the information header.
     qint64 position = FileHeaderSize + qint64(infoHeaderSize);
-    const bool bitFields = header.compression == BitFields && (header.bitsPerPixel == 16 || header.bitsPerPixel == 32);
+    const bool bitFields = header.compression == BitFields;
+    const bool masksInHeader = infoLayout && infoHeaderSize >= MasksInHeaderSize;
     std::array<quint32, MaskCount> masks{};
-    if (infoLayout && infoHeaderSize >= MasksInHeaderSize) {
+    if (masksInHeader) {
         for (int channel = 0; channel < MaskCount; ++channel)
             masks[channel] = ReadLittleEndian<quint32>(bytes, MasksInHeaderField + channel * MaskSize);
     } else if (bitFields) { // red, green and blue only
         for (int channel = 0; channel < 3; ++channel)
-            masks[channel] = ReadLittleEndian<quint32>(bytes, int(position) + channel * MaskSize);
+            masks[channel] = ReadLittleEndian<quint32>(bytes, position + channel * MaskSize);
         position += 3 * MaskSize;
     }
     if (header.bitsPerPixel <= 8) {
@@ -245,6 +337,14 @@ std::optional<BitmapHeader> ReadBitmapHeader(const QString &path)
     // as a signed number.
     header.pixelDataOffset = std::max<qint64>(position, ReadLittleEndian<qint32>(bytes, PixelDataOffsetField));
 
+    // Qt's header query gives every 32-bit picture without bit fields as opaque, but its
+    // decoder makes one with an alpha mask of the highest byte with alpha.
+    const bool alpha = masks[AlphaMask] != 0 && (bitFields || (bits == 32 && masks[AlphaMask] == AlphaInHighestByte));
+    header.decodedFormat = bits == 1   ? QImage::Format_Mono
+                           : bits <= 8 ? QImage::Format_Indexed8
+                           : alpha     ? QImage::Format_ARGB32
+                                       : QImage::Format_RGB32;
+
     if (header.bitsPerPixel == 16 && header.compression == Uncompressed) {
         header.channelBits = {5, 5, 5, 0};
     } else if (header.bitsPerPixel == 16 && bitFields) {
@@ -254,159 +354,77 @@ std::optional<BitmapHeader> ReadBitmapHeader(const QString &path)
     return header;
 }
 
-qint64 PictureBytes(QSize size, QImage::Format format)
+DecodedPicture DecodeBitmap(QByteArrayView file)
 {
-    return RowBytes(size.width(), QImage::toPixelFormat(format).bitsPerPixel()) * size.height();
-}
+    const std::optional<BitmapHeader> header = ReadBitmapHeader(file);
+    if (!header)
+        return DecodedPicture::Damaged();
+    const QSize size = header->size;
+    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(size.width(), size.height()))
+        return *tooLarge;
+    // Qt refuses a picture of no points, or of a negative width, and a file that holds nothing
+    // past its headers, all but one with colour masks after a 40-byte header, which it shows
+    // all black; that one is refused too, like the rest. A size of no points is refused here,
+    // before anything is computed from it.
+    if (size.isEmpty() || file.size() <= header->headersEnd)
+        return DecodedPicture::Damaged();
 
-DecodedPicture DecodeBitmap(const QString &path, const BitmapHeader &header, QImage::Format format)
-{
-    const QSize size = header.size;
     // A decoded picture of 32 bits a point is shown as it is, sharing its memory; one of
     // colour indices takes a picture of 32 bits a point more. A second decoding takes another
     // decoded picture.
-    const qint64 decodedBytes = PictureBytes(size, format);
-    const qint64 shownBytes = PictureBytes(size, QImage::Format_RGB32);
-    DecodedPicture decoded{QImage(), decodedBytes + (decodedBytes == shownBytes ? 0 : shownBytes)};
+    const qint64 decodedBytes = PictureBytes(size, header->decodedFormat);
+    const qint64 shownBytes = header->decodedFormat == QImage::Format_Mono || header->decodedFormat == QImage::Format_Indexed8
+                                  ? PictureBytes(size, QImage::Format_RGB32)
+                                  : 0;
+    const PixelData pixelData = WhatTheFileDefines(file, *header);
+    const qint64 neededBytes = decodedBytes * (pixelData.definesEveryPoint ? 1 : 2) + shownBytes;
 
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return decoded;
-    // Qt refuses a file that holds nothing past its headers, all but one with colour masks
-    // after a 40-byte header, which it shows all black; that one is refused too, like the rest.
-    // It refuses a picture of no points as well.
-    if (file.size() <= header.headersEnd || size.isEmpty())
-        return decoded;
-
-    // A row of the pixel data of an uncompressed file.
-    const qint64 storedRowBytes = RowBytes(size.width(), header.bitsPerPixel);
-    // Whether the decoder defines every point: uncompressed, when the file holds every row
-    // whole, since the decoder reads row after row from the pixel data's start; run-length,
-    // when the walk over the commands says so. Only the other files need the second decoding
-    // that finds the points left out.
-    QIODevice *source = &file;
-    QBuffer wholeCommands;
-    bool definesEveryPoint = false;
-    if (header.compression == RunLength8 || header.compression == RunLength4) {
-        const uchar *mapped = file.map(0, file.size());
-        if (!mapped)
-            return decoded;
-        const QByteArrayView bytes(mapped, file.size());
-        // A row of the decoder's picture, of 8-bit indices.
-        const qint64 bytesPerLine = RowBytes(size.width(), 8);
-        const RunLengthWalk walk = WalkRunLengthCommands(bytes, header, bytesPerLine);
-        definesEveryPoint = walk.definesEveryPoint;
-        // Ended with an end-of-picture code, the data that is left never runs out where the
-        // decoder would refuse the file for holding nothing past its headers.
-        if (walk.wholeCommandsEnd < bytes.size()) {
-            wholeCommands.setData(QByteArray(reinterpret_cast<const char *>(mapped), walk.wholeCommandsEnd).append("\0\1", 2));
-            wholeCommands.open(QIODevice::ReadOnly);
-            source = &wholeCommands;
-        }
-    } else {
-        definesEveryPoint = file.size() - header.pixelDataOffset >= storedRowBytes * size.height();
+    // Pixel data that would start past the end of the file defines no point at all: all black.
+    // Qt's decoder would seek there first, which it may in a file but not in these bytes.
+    if (header->pixelDataOffset >= file.size()) {
+        std::optional<QImage> black = NewPicture(size, QImage::Format_RGB32);
+        if (!black)
+            return DecodedPicture::OutOfMemory(PictureBytes(size, QImage::Format_RGB32));
+        black->fill(qRgb(0, 0, 0));
+        return DecodedPicture::Of(*std::move(black));
     }
 
     // Each picture that a decoding fills is allocated here, since Qt's decoder fails alike for
-    // a picture that it cannot allocate and for a damaged file.
-    if (definesEveryPoint) {
-        QImage picture(size, format);
-        decoded.outOfMemory = picture.isNull();
-        if (!decoded.outOfMemory && DecodeInto(*source, picture))
-            decoded.picture = Shown(picture);
-        return decoded;
+    // a picture that it cannot allocate and for a damaged file. Qt's decoder leaves the points
+    // that the file does not define as it found them: decoding twice, into pictures filled
+    // first with all bits clear and then with all bits set, shows which points those are.
+    std::optional<QImage> decoded = NewPicture(size, header->decodedFormat);
+    if (!decoded)
+        return DecodedPicture::OutOfMemory(neededBytes);
+    QImage filledOtherwise;
+    if (!pixelData.definesEveryPoint) {
+        std::optional<QImage> set = NewPicture(size, header->decodedFormat);
+        if (!set)
+            return DecodedPicture::OutOfMemory(neededBytes);
+        decoded->fill(0u);
+        set->fill(~0u);
+        if (!DecodeInto(pixelData.source, *set))
+            return DecodedPicture::Damaged();
+        filledOtherwise = *set;
     }
+    if (!DecodeInto(pixelData.source, *decoded))
+        return DecodedPicture::Damaged();
 
-    // Qt's decoder leaves the points that the file does not define as it found them. Decoding
-    // twice, into pictures filled first with all bits clear and then with all bits set, shows
-    // which points those are: the ones that came out different.
-    decoded.peakBytes += decodedBytes;
-    QImage clear = Filled(size, format, 0u);
-    decoded.outOfMemory = clear.isNull();
-    if (decoded.outOfMemory || !DecodeInto(*source, clear))
-        return decoded;
-    // Qt's header query and its decoder disagree on one form, 32 bits without bit fields but
-    // with an alpha mask in a version 4 or 5 header: the query gives it as opaque, the decoder
-    // makes it with alpha, in a picture of its own whose undefined points hold whatever the
-    // memory held. Decoding again in the decoder's own format keeps them defined.
-    if (clear.format() != format) {
-        format = clear.format();
-        clear = Filled(size, format, 0u);
-        decoded.outOfMemory = clear.isNull();
-        if (decoded.outOfMemory || !DecodeInto(*source, clear))
-            return decoded;
-    }
-    QImage set = Filled(size, format, ~0u);
-    decoded.outOfMemory = set.isNull();
-    if (decoded.outOfMemory || !DecodeInto(*source, set) || clear.size() != size || set.size() != size
-        || clear.format() != format || set.format() != format)
-        return decoded;
-
-    QImage picture = Shown(clear);
-    if (picture.format() == clear.format()) {
-        // The picture shares the points of the first decoding, which it now holds alone, so
-        // that marking them copies nothing.
-        clear = QImage();
-        for (int y = 0; y < size.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-            const auto *other = reinterpret_cast<const QRgb *>(set.constScanLine(y));
-            for (int x = 0; x < size.width(); ++x) {
-                if (line[x] != other[x])
-                    line[x] = qRgb(0, 0, 0);
-            }
-        }
-    } else { // colour indices, compared as stored: two points that look alike may hold different ones
-        for (int y = 0; y < size.height(); ++y) {
-            for (int x = 0; x < size.width(); ++x) {
-                if (clear.pixelIndex(x, y) != set.pixelIndex(x, y))
-                    picture.setPixel(x, y, qRgb(0, 0, 0));
-            }
-        }
-    }
-
+    std::optional<QImage> shown = ShownWithPointsLeftOutBlack(*std::move(decoded), filledOtherwise);
+    if (!shown)
+        return DecodedPicture::OutOfMemory(neededBytes);
     // Qt clears an uncompressed 4-bit picture before decoding it, so both decodings agree on
     // the rows that the file lacks: all past the last one that it holds whole, since the
     // decoder takes no part of a row.
-    if (header.bitsPerPixel == 4 && header.compression == Uncompressed) {
-        const qint64 rowsHeld = std::max<qint64>(0, file.size() - header.pixelDataOffset) / storedRowBytes;
+    if (!pixelData.definesEveryPoint && header->bitsPerPixel == 4 && header->compression == Uncompressed) {
+        const qint64 storedRowBytes = RowBytes(size.width(), header->bitsPerPixel);
+        const qint64 rowsHeld = std::max<qint64>(0, file.size() - header->pixelDataOffset) / storedRowBytes;
         for (qint64 row = rowsHeld; row < size.height(); ++row) {
-            const int y = header.topDown ? int(row) : size.height() - 1 - int(row);
-            auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+            const int y = header->topDown ? int(row) : size.height() - 1 - int(row);
+            auto *line = reinterpret_cast<QRgb *>(shown->scanLine(y));
             std::fill(line, line + size.width(), qRgb(0, 0, 0));
         }
     }
-    decoded.picture = picture;
-    return decoded;
-}
-
-void ExpandShortChannels(QImage &picture, const std::array<int, 4> &channelBits)
-{
-    // Most BMPs have no short channel at all (only 16-bit ones do), and their points stay as
-    // they are: no pass over them.
-    if (std::ranges::none_of(channelBits, [](int bits) { return bits > 0 && bits < 8; }))
-        return;
-    // For each channel, what Qt's shifted value becomes: v of n bits arrives as v << (8 - n)
-    // and leaves as v x 255 / (2^n - 1), rounded; an odd divisor leaves no halves to round.
-    std::array<std::array<quint8, 256>, 4> expanded{};
-    for (int channel = 0; channel < 4; ++channel) {
-        const int bits = channelBits[channel];
-        for (int shifted = 0; shifted < 256; ++shifted) {
-            if (bits == 0 || bits >= 8) { // nothing shifted: keep as it is
-                expanded[channel][shifted] = quint8(shifted);
-                continue;
-            }
-            const int value = shifted >> (8 - bits);
-            const int largest = (1 << bits) - 1;
-            expanded[channel][shifted] = quint8((value * 255 * 2 + largest) / (2 * largest));
-        }
-    }
-
-    for (int y = 0; y < picture.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb point = line[x];
-            line[x] = qRgba(expanded[0][qRed(point)], expanded[1][qGreen(point)], expanded[2][qBlue(point)],
-                            expanded[3][qAlpha(point)]);
-        }
-    }
+    ExpandShortChannels(*shown, header->channelBits);
+    return DecodedPicture::Of(*std::move(shown));
 }

@@ -1,162 +1,256 @@
 #include "giffile.h"
 
-#include <QtEndian>
+#include <gif_lib.h>
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <cstring>
+#include <vector>
+
+// The program reads GIF files with giflib itself, not through Qt's GIF reader, which reports
+// a file whose first picture is cut short, or whose compressed points end early, as read,
+// with the points that it did not reach black or transparent, or copied from the rows above
+// where the rows are interlaced.
 
 namespace {
 
-// The signature ("GIF87a" or "GIF89a") and the screen's description: its width and height,
-// a byte of flags, the background colour's index and the aspect ratio of its points.
-constexpr qsizetype ScreenDescriptorEnd = 6 + 7;
-constexpr qsizetype ScreenFlagsField = 10;
-// A picture's description: the separator, the picture's left, top, width and height, and a
-// byte of flags.
-constexpr qsizetype ImageDescriptorSize = 10;
-constexpr qsizetype ImageWidthField = 5;
-constexpr qsizetype ImageHeightField = 7;
-constexpr qsizetype ImageFlagsField = 9;
-
-// In either byte of flags, the highest bit tells that a colour table follows, and the lowest
-// three bits n that it has 2^(n + 1) colours of three bytes each.
-constexpr quint8 HasColourTable = 0x80;
-constexpr quint8 ColourTableSizeBits = 0x07;
-
-constexpr quint8 ExtensionIntroducer = 0x21;
-constexpr quint8 ImageSeparator = 0x2C;
-
-// The compressed points are LZW codes, of one bit more than an index at first and of 12 bits
-// at the most.
-constexpr int LongestCode = 12;
-constexpr int TableSize = 1 << LongestCode;
-
-qsizetype ColourTableBytes(quint8 flags)
+// The bytes that giflib reads, through ReadFromFile.
+struct GifInput
 {
-    return flags & HasColourTable ? 3 * (qsizetype(2) << (flags & ColourTableSizeBits)) : 0;
+    QByteArrayView file;
+    qsizetype at = 0;
+};
+
+int ReadFromFile(GifFileType *gif, GifByteType *data, int length)
+{
+    auto *input = static_cast<GifInput *>(gif->UserData);
+    const int read = int(std::min<qsizetype>(length, input->file.size() - input->at));
+    std::memcpy(data, input->file.data() + input->at, size_t(read));
+    input->at += read;
+    return read;
 }
 
-// Reads the codes of a picture's compressed points, lowest bit first, across the blocks that
-// hold them.
-class CodeReader
+// The LZW codes of compressed points start at one bit more than an index and grow to 12 bits.
+constexpr int TableSize = 1 << 12;
+
+// The first picture of a file, opened by giflib up to its compressed points.
+class FirstPicture
 {
 public:
-    CodeReader(QByteArrayView file, qsizetype firstBlock)
-        : m_file(file)
-        , m_at(firstBlock)
+    explicit FirstPicture(QByteArrayView file)
+        : m_input{file}
+        , m_gif(DGifOpen(&m_input, ReadFromFile, &m_error))
     {
     }
 
-    // The next code, of bits bits; nothing where the blocks, or the file, end first.
-    std::optional<int> next(int bits)
+    ~FirstPicture()
     {
-        while (m_pendingBits < bits) {
-            if (m_blockLeft == 0) {
-                if (m_at >= m_file.size() || m_file[m_at] == 0)
-                    return std::nullopt;
-                m_blockLeft = quint8(m_file[m_at++]);
-            }
-            if (m_at >= m_file.size())
-                return std::nullopt;
-            m_pending |= quint32(quint8(m_file[m_at++])) << m_pendingBits;
-            m_pendingBits += 8;
-            --m_blockLeft;
+        if (m_gif)
+            DGifCloseFile(m_gif, nullptr);
+    }
+
+    FirstPicture(const FirstPicture &) = delete;
+    FirstPicture &operator=(const FirstPicture &) = delete;
+
+    // The file's logical screen, once it is open; nothing when giflib could not open it.
+    GifFileType *gif() const { return m_gif; }
+
+    // Reads the blocks up to the first picture's compressed points: the extensions before it
+    // (one of which may give its transparent colour) and its description. False when giflib
+    // reports an error, or when the file ends with no picture.
+    bool readUpToPoints()
+    {
+        GifRecordType record = UNDEFINED_RECORD_TYPE;
+        do {
+            if (DGifGetRecordType(m_gif, &record) == GIF_ERROR)
+                return failed();
+            if (record == EXTENSION_RECORD_TYPE && !readExtension())
+                return false;
+        } while (record == EXTENSION_RECORD_TYPE);
+        if (record != IMAGE_DESC_RECORD_TYPE) {
+            m_error = D_GIF_ERR_NO_IMAG_DSCR;
+            return false;
         }
-        const int code = int(m_pending & ((1u << bits) - 1));
-        m_pending >>= bits;
-        m_pendingBits -= bits;
-        return code;
+        if (DGifGetImageDesc(m_gif) == GIF_ERROR)
+            return failed();
+        // giflib reads the byte that gives the codes' first length last of the description,
+        // and keeps it to itself.
+        m_rootBits = quint8(m_input.file[m_input.at - 1]);
+        return true;
+    }
+
+    const GifImageDesc &picture() const { return m_gif->Image; }
+    int transparentIndex() const { return m_transparentIndex; }
+    // The bits of an index in the compressed points, whose codes are one bit longer at first.
+    int rootBits() const { return m_rootBits; }
+
+    // What giflib said went wrong, and whether that was the file ending before its picture.
+    int error() const { return m_error; }
+    bool cutShort() const { return m_input.at == m_input.file.size(); }
+
+    // To be called when giflib returns GIF_ERROR; false.
+    bool failed()
+    {
+        m_error = m_gif->Error;
+        return false;
     }
 
 private:
-    QByteArrayView m_file;
-    qsizetype m_at;        // the next byte to read
-    int m_blockLeft = 0;   // the bytes of the current block not read yet
-    quint32 m_pending = 0; // bits read but not yet taken, the first lowest
-    int m_pendingBits = 0;
+    bool readExtension()
+    {
+        int code = 0;
+        GifByteType *block = nullptr;
+        if (DGifGetExtension(m_gif, &code, &block) == GIF_ERROR)
+            return failed();
+        GraphicsControlBlock control;
+        if (code == GRAPHICS_EXT_FUNC_CODE && block && DGifExtensionToGCB(block[0], block + 1, &control) == GIF_OK)
+            m_transparentIndex = control.TransparentColor;
+        while (block) {
+            if (DGifGetExtensionNext(m_gif, &block) == GIF_ERROR)
+                return failed();
+        }
+        return true;
+    }
+
+    GifInput m_input;
+    int m_error = 0;
+    GifFileType *m_gif;
+    int m_transparentIndex = NO_TRANSPARENT_COLOR;
+    int m_rootBits = 0;
 };
 
-// How many points the codes from firstBlock on stand for, counted up to wanted at most, as a
-// decoder takes them: the first codes stand for the indices of rootBits bits, two more clear
-// the table and end the data, and each code after the first one since a clear adds to the
-// table a code of one point more than the code before it. The codes grow by a bit each time
-// the table fills their range, up to 12 bits. Counting stops at the end code, at a first code
-// that is no index, or where the data ends.
-qint64 CodedPoints(QByteArrayView file, qsizetype firstBlock, int rootBits, qint64 wanted)
+// Whether the compressed points of the picture, up to its last point, hold a code past the
+// code table. giflib 5.2 decodes such a code without a word, as if it were in the table, and
+// makes up its points; this reads the codes through giflib, so that they are taken as its
+// decoder takes them, and keeps the table as the decoder does: a clear code empties it, the
+// first code after that must be an index, each later code adds the entry of one point more
+// than the code before it, and a code may stand for the entry that it is about to add, but
+// for none past it. Errors are left to the decoding, which meets them too.
+bool HasCodePastTable(FirstPicture &opened)
 {
-    const int clearCode = 1 << rootBits;
+    GifFileType *gif = opened.gif();
+    const int clearCode = 1 << opened.rootBits();
     const int endCode = clearCode + 1;
-    std::array<qint64, TableSize> points{}; // how many each code in the table stands for
-    std::fill_n(points.begin(), clearCode, 1);
-    int codeBits = rootBits + 1;
-    int nextCode = endCode + 1;
-    int previous = -1; // none since the last clear
+    const qint64 points = qint64(opened.picture().Width) * opened.picture().Height;
+    std::array<qint64, TableSize + 1> pointsOf{}; // how many points each code stands for
+    std::fill_n(pointsOf.begin(), clearCode, 1);
+    int nextEntry = endCode + 1;
+    int previous = -1; // none since the last clear code
     qint64 counted = 0;
-    CodeReader codes(file, firstBlock);
-    while (counted < wanted) {
-        const std::optional<int> code = codes.next(codeBits);
-        if (!code || *code == endCode)
-            break;
-        if (*code == clearCode) {
-            codeBits = rootBits + 1;
-            nextCode = endCode + 1;
+    while (counted < points) {
+        int code = 0;
+        if (DGifGetLZCodes(gif, &code) == GIF_ERROR || code < 0) // -1 for the end code
+            return false;
+        if (code == clearCode) {
+            nextEntry = endCode + 1;
             previous = -1;
             continue;
         }
-        if (previous < 0 && *code > clearCode)
-            break;
-        // An index; a code in the table; or one not yet in it, which stands for the code
-        // before it and one point more, the one that the table is about to take.
-        const qint64 length = *code < nextCode ? points[*code] : points[previous] + 1;
-        if (previous >= 0 && nextCode < TableSize) {
-            points[nextCode++] = points[previous] + 1;
-            if (nextCode == 1 << codeBits && codeBits < LongestCode)
-                ++codeBits;
-        }
-        previous = *code;
-        counted += length;
+        if (previous < 0 ? code >= clearCode : code > nextEntry)
+            return true;
+        if (previous >= 0 && nextEntry < TableSize)
+            pointsOf[nextEntry++] = pointsOf[previous] + 1;
+        counted += pointsOf[code];
+        previous = code;
     }
-    return counted;
+    return false;
+}
+
+// The rows of a picture in the order that its data gives them: one after the other, or, where
+// they are interlaced, every eighth row from the first, every eighth from the fifth, every
+// fourth from the third, then every second from the second.
+std::vector<int> RowOrder(int height, bool interlaced)
+{
+    std::vector<int> rows;
+    rows.reserve(size_t(height));
+    if (!interlaced) {
+        for (int y = 0; y < height; ++y)
+            rows.push_back(y);
+        return rows;
+    }
+    for (const auto &[first, step] : {std::pair(0, 8), std::pair(4, 8), std::pair(2, 4), std::pair(1, 2)}) {
+        for (int y = first; y < height; y += step)
+            rows.push_back(y);
+    }
+    return rows;
+}
+
+DecodedPicture Failure(const FirstPicture &opened)
+{
+    switch (opened.error()) {
+    case D_GIF_ERR_NOT_ENOUGH_MEM:
+        return DecodedPicture::OutOfMemory(0);
+    case D_GIF_ERR_READ_FAILED: // which giflib also says of a first code length too long
+        if (opened.cutShort())
+            return DecodedPicture::Damaged(QStringLiteral("the file ends early"));
+        [[fallthrough]];
+    default:
+        return DecodedPicture::Damaged(QString::fromLatin1(GifErrorString(opened.error())));
+    }
 }
 
 } // namespace
 
-bool HoldsFirstGifPictureWhole(QByteArrayView file)
+DecodedPicture DecodeGif(QByteArrayView file)
 {
-    const auto byteAt = [&](qsizetype offset) { return quint8(file[offset]); };
-    if (file.size() < ScreenDescriptorEnd)
-        return false;
-    qsizetype at = ScreenDescriptorEnd + ColourTableBytes(byteAt(ScreenFlagsField));
+    FirstPicture opened(file);
+    GifFileType *gif = opened.gif();
+    if (!gif)
+        return Failure(opened);
+    const QSize screen(gif->SWidth, gif->SHeight);
+    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(screen.width(), screen.height()))
+        return *tooLarge;
+    if (!opened.readUpToPoints())
+        return Failure(opened);
 
-    // Steps over a list of blocks, each a byte of its length and that many bytes, ended by an
-    // empty block; false when the file ends first.
-    const auto skipBlocks = [&] {
-        while (at < file.size()) {
-            const quint8 length = byteAt(at);
-            at += 1 + length;
-            if (length == 0)
-                return true;
-        }
-        return false;
-    };
-
-    // Extensions (a label, then blocks) may come before the first picture.
-    while (at < file.size() && byteAt(at) == ExtensionIntroducer) {
-        at += 2;
-        if (!skipBlocks())
-            return false;
+    const GifImageDesc &described = opened.picture();
+    const QRect frame(described.Left, described.Top, described.Width, described.Height);
+    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(frame.width(), frame.height()))
+        return *tooLarge;
+    if (frame.isEmpty())
+        return DecodedPicture::Damaged(QStringLiteral("its picture has no points"));
+    if (!QRect(QPoint(0, 0), screen).contains(frame))
+        return DecodedPicture::Damaged(QStringLiteral("its picture lies outside its logical screen"));
+    const ColorMapObject *colourTable = described.ColorMap ? described.ColorMap : gif->SColorMap;
+    if (!colourTable)
+        return DecodedPicture::Damaged(QStringLiteral("it has no colour table"));
+    {
+        FirstPicture checked(file);
+        if (checked.gif() && checked.readUpToPoints() && HasCodePastTable(checked))
+            return DecodedPicture::Damaged(QStringLiteral("its compressed points hold a code past the code table"));
     }
-    if (at + ImageDescriptorSize > file.size() || byteAt(at) != ImageSeparator)
-        return false;
-    const qint64 points = qint64(qFromLittleEndian<quint16>(file.data() + at + ImageWidthField))
-                          * qFromLittleEndian<quint16>(file.data() + at + ImageHeightField);
-    // The picture's colour table, the bits of an index in its compressed points, then their
-    // blocks, which must hold a code for every point.
-    at += ImageDescriptorSize + ColourTableBytes(byteAt(at + ImageFlagsField));
-    if (at >= file.size() || byteAt(at) >= LongestCode)
-        return false;
-    const int rootBits = byteAt(at++);
-    const qsizetype firstBlock = at;
-    return skipBlocks() && CodedPoints(file, firstBlock, rootBits, points) >= points;
+
+    const int transparent = opened.transparentIndex();
+    const QImage::Format format = transparent == NO_TRANSPARENT_COLOR ? QImage::Format_RGB32 : QImage::Format_ARGB32;
+    std::optional<QImage> picture = NewPicture(screen, format);
+    if (!picture)
+        return DecodedPicture::OutOfMemory(PictureBytes(screen, format));
+    if (frame.size() != screen) {
+        const ColorMapObject *screenColours = gif->SColorMap;
+        const int background = gif->SBackGroundColor;
+        const bool given = screenColours && background < screenColours->ColorCount;
+        const GifColorType colour = given ? screenColours->Colors[background] : GifColorType{0, 0, 0};
+        picture->fill(qRgb(colour.Red, colour.Green, colour.Blue));
+    }
+
+    std::vector<GifPixelType> indices(size_t(frame.width()));
+    for (const int row : RowOrder(frame.height(), described.Interlace)) {
+        if (DGifGetLine(gif, indices.data(), frame.width()) == GIF_ERROR) {
+            opened.failed();
+            return Failure(opened);
+        }
+        auto *line = reinterpret_cast<QRgb *>(picture->scanLine(frame.top() + row)) + frame.left();
+        for (int x = 0; x < frame.width(); ++x) {
+            const int index = indices[size_t(x)];
+            if (index == transparent) {
+                line[x] = qRgba(0, 0, 0, 0);
+            } else if (index < colourTable->ColorCount) {
+                const GifColorType &colour = colourTable->Colors[index];
+                line[x] = qRgb(colour.Red, colour.Green, colour.Blue);
+            } else {
+                return DecodedPicture::Damaged(QStringLiteral("its points index colours past its colour table"));
+            }
+        }
+    }
+    return DecodedPicture::Of(*std::move(picture));
 }

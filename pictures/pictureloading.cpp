@@ -2,145 +2,122 @@
 
 #include "bitmapfile.h"
 #include "giffile.h"
+#include "jpegfile.h"
+#include "pictureformats.h"
+#include "pngfile.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageReader>
 
 #include <cmath>
-#include <cstdio>
-#include <optional>
+#include <memory>
+#include <new>
+#include <variant>
 
-#include <fcntl.h>
-#include <unistd.h>
+// How a file becomes a picture: LoadPicture looks at what the path names, reads the file's
+// bytes once (ReadWhole), tells the format from them (pictureformats.h), and hands them to
+// that format's decoder (bitmapfile.h, pngfile.h, jpegfile.h, giffile.h), which checks the
+// size in the header against the limit before it allocates anything for the points. The
+// decoder's outcome becomes the one line of a failure (Reason).
 
 namespace {
 
-// Qt's decoders refuse to allocate more than this many megabytes for one picture. Eight
-// bytes a pixel covers the widest form a decoder produces (64-bit colour), so that no picture
-// within MaxPicturePixels is refused by it.
-constexpr int DecoderAllocationLimitMegabytes = int(MaxPicturePixels * 8 / 1'000'000);
+// No picture within the limit takes a file larger than this: the largest, a PNG of 16-bit
+// channels with alpha stored without compression, takes eight bytes a point, 800 MB.
+constexpr qint64 MaxFileBytes = 1'000'000'000;
 
-QString FailureMessage(const QString &path, const QString &reason)
+qint64 Megabytes(qint64 bytes)
 {
-    return QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason);
+    return qint64(std::ceil(double(bytes) / 1'000'000));
 }
 
-// Keeps what Qt's picture decoders say off standard error while it lives, and notes what they
-// said: a failed load is reported in one line of the loader's own, and a load that works says
-// nothing. Qt's image plugins and QImage speak through Qt's message system, which a message
-// handler catches: the JPEG plugin passes on libjpeg's warnings ("Corrupt JPEG data: ..."),
-// QImage says when it cannot allocate a converted picture. Every other message goes on to the
-// handler that was there before.
-class DecoderMessages
+QString NotEnoughMemory(qint64 bytes)
 {
-public:
-    DecoderMessages()
-        : m_previousHandler(qInstallMessageHandler(&DecoderMessages::handle))
-    {
-        s_active = this;
-    }
+    return QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(Megabytes(bytes));
+}
 
-    ~DecoderMessages()
-    {
-        qInstallMessageHandler(m_previousHandler);
-        s_active = nullptr;
-    }
+// A file's bytes, read once; what the decoders check and decode.
+struct FileBytes
+{
+    std::unique_ptr<char[]> data;
+    qint64 size = 0;
 
-    DecoderMessages(const DecoderMessages &) = delete;
-    DecoderMessages &operator=(const DecoderMessages &) = delete;
-
-    // Whether a decoder warned of what it read, which libjpeg does for data that is damaged
-    // or cut short, while Qt's JPEG plugin still reports the picture as read.
-    bool decoderWarned() const { return m_decoderWarned; }
-    // Whether QImage could not allocate a picture for a decoder or a conversion.
-    bool outOfMemory() const { return m_outOfMemory; }
-
-private:
-    static void handle(QtMsgType type, const QMessageLogContext &context, const QString &message)
-    {
-        if (QByteArrayView(context.category).startsWith("qt.gui.imageio")) {
-            s_active->m_decoderWarned |= type != QtDebugMsg && type != QtInfoMsg;
-        } else if (message.startsWith(QLatin1String("QImage: out of memory"))) {
-            s_active->m_outOfMemory = true;
-        } else {
-            s_active->m_previousHandler(type, context, message);
-        }
-    }
-
-    static inline DecoderMessages *s_active = nullptr;
-    QtMessageHandler m_previousHandler;
-    bool m_decoderWarned = false;
-    bool m_outOfMemory = false;
+    QByteArrayView view() const { return {data.get(), size}; }
 };
 
-// Points standard error at nothing while it lives. libpng's errors bypass Qt's message system:
-// Qt's PNG plugin sets no error function, so libpng's default one writes "libpng error: ..."
-// to standard error itself, which only pointing that descriptor elsewhere keeps quiet. It is
-// kept to the decoding of a PNG file, since whatever else the process writes there meanwhile
-// (a sanitizer's report, say) is lost with it.
-class StandardErrorSilenced
+// Reads the whole file, of the size that it had when it was looked at, or says why not: a
+// file that shrinks or grows meanwhile is refused, rather than decoded from a mixture.
+std::variant<FileBytes, QString> ReadWhole(const QString &path, qint64 size)
 {
-public:
-    StandardErrorSilenced()
-        : m_standardError(::dup(STDERR_FILENO))
-    {
-        std::fflush(stderr);
-        if (const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC); nowhere >= 0) {
-            ::dup2(nowhere, STDERR_FILENO);
-            ::close(nowhere);
-        }
+    if (size > MaxFileBytes) {
+        return QStringLiteral("the file is too large: %1 MB, more than any picture within the limit takes (%2 MB).")
+            .arg(Megabytes(size))
+            .arg(MaxFileBytes / 1'000'000);
     }
-
-    ~StandardErrorSilenced()
-    {
-        std::fflush(stderr);
-        if (m_standardError >= 0) {
-            ::dup2(m_standardError, STDERR_FILENO);
-            ::close(m_standardError);
-        }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+        return QStringLiteral("the file cannot be read (%1).").arg(file.errorString());
+    FileBytes bytes{std::unique_ptr<char[]>(new (std::nothrow) char[size_t(size)]), size};
+    if (!bytes.data)
+        return NotEnoughMemory(size);
+    qint64 read = 0;
+    while (read < size) {
+        const qint64 more = file.read(bytes.data.get() + read, size - read);
+        if (more < 0)
+            return QStringLiteral("the file cannot be read (%1).").arg(file.errorString());
+        if (more == 0)
+            break;
+        read += more;
     }
+    char beyond = 0;
+    if (read != size || file.read(&beyond, 1) != 0)
+        return QStringLiteral("the file changed while it was read.");
+    return bytes;
+}
 
-    StandardErrorSilenced(const StandardErrorSilenced &) = delete;
-    StandardErrorSilenced &operator=(const StandardErrorSilenced &) = delete;
-
-private:
-    int m_standardError;
-};
-
-// Decodes a picture of any format but BMP, of the size that its header gives. Qt's JPEG
-// decoder shows what a damaged file lacks as grey, and its GIF decoder what a file cut short,
-// or one whose compressed points end early, lacks as black or transparent, or as copies of the
-// rows above where the rows are interlaced, both reporting the picture as read: such files are
-// refused as damaged, as are damaged PNG files, which Qt itself refuses.
-DecodedPicture DecodeOtherFormat(QImageReader &reader, QSize size, const DecoderMessages &decoders)
+// The reason of a failure, as the last part of its message. The memory that a decoding needs
+// comes on top of the file's bytes, which the loader holds meanwhile.
+QString Reason(const DecodedPicture &decoded, qint64 fileBytes)
 {
-    const QByteArray fileFormat = reader.format(); // which the reader forgets once it has read
-    // The format of the picture that the decoder makes: GIF's gives none before decoding, and
-    // makes one of 32 bits a point.
-    const QImage::Format format = reader.imageFormat() != QImage::Format_Invalid ? reader.imageFormat()
-                                                                                 : QImage::Format_ARGB32;
-    DecodedPicture decoded{QImage(), PictureBytes(size, format)};
-    const QImage picture = reader.read();
-    if (picture.isNull()) {
-        // Qt's decoders fail alike for a picture that they cannot allocate and for a damaged
-        // file: a picture of the same size that cannot be allocated here either, once the
-        // decoder has let go of what it held, tells which.
-        decoded.outOfMemory = !size.isEmpty() && QImage(size, format).isNull();
-        return decoded;
+    using Outcome = DecodedPicture::Outcome;
+    switch (decoded.outcome) {
+    case Outcome::Decoded:
+        break;
+    case Outcome::Damaged:
+        if (decoded.detail.isEmpty())
+            return QStringLiteral("the picture is damaged (cut short or inconsistent).");
+        return QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(decoded.detail);
+    case Outcome::TooLarge:
+        return QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of %3 million pixels.")
+            .arg(decoded.claimedSize.width())
+            .arg(decoded.claimedSize.height())
+            .arg(MaxPicturePixels / 1'000'000);
+    case Outcome::OutOfMemory:
+        return NotEnoughMemory(decoded.neededBytes + fileBytes);
+    case Outcome::KindNotRead:
+        return QStringLiteral("it is %1.").arg(decoded.detail);
     }
+    return QString();
+}
 
-    if (fileFormat == "jpeg" && decoders.decoderWarned())
-        return decoded;
-    if (fileFormat == "gif") {
-        QFile file(reader.fileName());
-        const uchar *mapped = file.open(QIODevice::ReadOnly) ? file.map(0, file.size()) : nullptr;
-        if (!mapped || !HoldsFirstGifPictureWhole(QByteArrayView(mapped, file.size())))
-            return decoded;
+// What the format's decoder makes of the file; a format known by its signature but not read
+// is named.
+DecodedPicture Decoded(const IdentifiedFormat &identified, QByteArrayView file)
+{
+    switch (identified.format) {
+    case PictureFormat::Bmp:
+        return DecodeBitmap(file);
+    case PictureFormat::Png:
+        return DecodePng(file);
+    case PictureFormat::Jpeg:
+        return DecodeJpeg(file);
+    case PictureFormat::Gif:
+        return DecodeGif(file);
+    case PictureFormat::Other:
+        break;
     }
-    decoded.picture = picture;
-    return decoded;
+    return DecodedPicture::KindNotRead(QStringLiteral("%1; %2").arg(identified.other, QLatin1String(FormatsRead)));
 }
 
 } // namespace
@@ -148,7 +125,7 @@ DecodedPicture DecodeOtherFormat(QImageReader &reader, QSize size, const Decoder
 LoadedPicture LoadPicture(const QString &path)
 {
     const auto failed = [&path](const QString &reason) {
-        return LoadedPicture{QImage(), FailureMessage(path, reason)};
+        return LoadedPicture{QImage(), QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason)};
     };
 
     // QFileInfo looks at the file without opening it, so that a pipe, whose opening would
@@ -166,44 +143,22 @@ LoadedPicture LoadPicture(const QString &path)
     if (file.size() == 0)
         return failed(QStringLiteral("the file is empty."));
 
-    const DecoderMessages decoders;
-    QImageReader::setAllocationLimit(DecoderAllocationLimitMegabytes);
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    if (!reader.canRead()) {
-        return failed(QStringLiteral("it is not a picture that this program can read "
-                                     "(only the file's content counts, not its name)."));
-    }
+    std::variant<FileBytes, QString> read = ReadWhole(path, file.size());
+    if (const QString *reason = std::get_if<QString>(&read))
+        return failed(*reason);
+    const QByteArrayView bytes = std::get<FileBytes>(read).view();
 
-    // The size comes from the header, before anything is decoded. Qt gives none for a BMP
-    // larger than it decodes at all, so the program reads that one's header itself.
-    const QByteArray format = reader.format();
-    // From the header on, which Qt's PNG plugin hands to libpng.
-    std::optional<StandardErrorSilenced> libpngSilenced;
-    if (format == "png")
-        libpngSilenced.emplace();
-    const std::optional<BitmapHeader> header = format == "bmp" ? ReadBitmapHeader(path) : std::nullopt;
-    const QSize size = reader.size().isValid() || !header ? reader.size() : header->size;
-    if (qint64(size.width()) * size.height() > MaxPicturePixels) {
-        return failed(QStringLiteral("the picture is too large: %1 x %2 pixels, more than "
-                                     "the limit of %3 million pixels.")
-                          .arg(size.width())
-                          .arg(size.height())
-                          .arg(MaxPicturePixels / 1'000'000));
+    const IdentifiedFormat identified = IdentifyFormat(bytes);
+    if (identified.format == PictureFormat::Other && identified.other.isEmpty()) {
+        return failed(QStringLiteral("it is not a picture that this program can read; %1 "
+                                     "(only the file's content counts, not its name).")
+                          .arg(QLatin1String(FormatsRead)));
     }
-
-    // Qt's BMP decoder reports success for damaged files and leaves undefined what they do not
-    // hold, and it shifts short channels instead of stretching them; DecodeBitmap and
-    // ExpandShortChannels take care of both.
-    DecodedPicture decoded = header && size.isValid() ? DecodeBitmap(path, *header, reader.imageFormat())
-                                                      : DecodeOtherFormat(reader, size, decoders);
-    if (decoded.picture.isNull() && (decoded.outOfMemory || decoders.outOfMemory())) {
-        const auto megabytes = qint64(std::ceil(double(decoded.peakBytes) / 1'000'000));
-        return failed(QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(megabytes));
-    }
-    if (decoded.picture.isNull())
-        return failed(QStringLiteral("the picture is damaged (cut short or inconsistent)."));
-    if (header)
-        ExpandShortChannels(decoded.picture, header->channelBits);
+    DecodedPicture decoded = Decoded(identified, bytes);
+    if (decoded.outcome != DecodedPicture::Outcome::Decoded)
+        return failed(Reason(decoded, bytes.size()));
+    // What was decoded is checked against the limit too, whatever the header said.
+    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoded.picture.width(), decoded.picture.height()))
+        return failed(Reason(*tooLarge, bytes.size()));
     return {std::move(decoded.picture), QString()};
 }

@@ -2,6 +2,10 @@
 # Sourced by scripts/run, scripts/test, scripts/bench, scripts/fuzz and scripts/memcheck.
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberation)
+# The picture loader reads PNG, JPEG and GIF files with the formats' own libraries, whose
+# errors and warnings it judges by their codes (Qt's readers pass on neither), and the tests
+# write their PNG and JPEG fixtures with them.
+BUILD_PACKAGES+=(libpng-dev libjpeg62-turbo-dev libgif-dev)
 # The build renders the icon from its SVG (librsvg2-bin's rsvg-convert) and takes Debian's
 # hardening flags from dpkg-buildflags (dpkg-dev).
 BUILD_PACKAGES+=(librsvg2-bin dpkg-dev)

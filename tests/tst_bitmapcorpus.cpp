@@ -557,7 +557,8 @@ struct Refused
     QString reason;
 };
 
-const QString NotAPicture = QStringLiteral("it is not a picture that this program can read (only the file's content counts, not its name).");
+const QString NotAPicture = QStringLiteral("it is not a picture that this program can read; this program reads BMP, PNG, JPEG "
+                                           "and GIF pictures (only the file's content counts, not its name).");
 
 QString TooLarge(qint64 width, qint64 height)
 {
@@ -593,6 +594,10 @@ QList<Refused> RefusedSamples()
          Encoded({.width = 20000, .height = 20000, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(2),
                   .pixels = QByteArray("\x10\x01\x00\x01", 4)}),
          TooLarge(20000, 20000)},
+        // The fuzzer's find: the bytes of a row of so negative a width, times the height,
+        // overflowed a signed 64-bit number.
+        {"width -1996095487, height 2^31 - 1, 32 bits",
+         Encoded({.width = -1996095487, .height = 0x7FFFFFFF, .bitsPerPixel = 32, .pixels = fewPoints}), Damaged},
         {"zero width", sized(0, 2), Damaged},
         {"zero height", sized(2, 0), Damaged},
         {"negative width", sized(-2, 2), Damaged},
@@ -1021,8 +1026,8 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded_data()
 
     // A load that is refused for its size allocates nothing for its points. One that is
     // taken takes one picture of four bytes a point when the file defines every point, and at
-    // most two when it does not, as pictureloading.h says; the allowance on top covers the
-    // program's own small allocations and a sanitizer's shadow.
+    // most two when it does not, as bitmapfile.h says, besides the file's own bytes; the
+    // allowance on top covers the program's own small allocations and a sanitizer's shadow.
     constexpr qint64 Allowance = 64 << 20;
     const QByteArray fewPoints(16, '\x33');
     QTest::newRow("100000 x 100000 in a tiny file") << Encoded({.width = 100000, .height = 100000, .pixels = fewPoints})
@@ -1039,8 +1044,9 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded_data()
         << QString() << "10000x10000" << qint64(10) << 2 * 4 * MaxPicturePixels + Allowance;
     // A whole file is decoded once: a second picture would take another 36 MB.
     const Sample whole = Patterned("", {.width = 3000, .height = 3000}, 1 << 24);
-    QTest::newRow("24 bits, 3000 x 3000, whole") << Encoded(whole.bitmap) << QString() << "3000x3000"
-                                                 << qint64(9'000'000) << 4 * 9'000'000 + Allowance / 4;
+    const QByteArray wholeFile = Encoded(whole.bitmap);
+    QTest::newRow("24 bits, 3000 x 3000, whole") << wholeFile << QString() << "3000x3000" << qint64(9'000'000)
+                                                 << 4 * 9'000'000 + wholeFile.size() + Allowance / 4;
 }
 
 void tst_BitmapCorpus::largeClaimsKeepMemoryBounded()
@@ -1083,6 +1089,20 @@ void tst_BitmapCorpus::qtDecodesIntoThePictureItIsGiven_data()
             rgbStored.append(y < 2 ? -1 : qint64(rgb.expected.pixel(x, y)));
     }
     QTest::newRow("24 bits cut short") << cut << QSize(3, 4) << int(QImage::Format_RGB32) << 0xFF123456u << rgbStored;
+
+    // Qt's header query gives this form as opaque, its decoder makes it with alpha: given a
+    // picture with alpha, the decoder fills that one, so two decodings find what it lacks.
+    const Sample withAlpha = Patterned("", {.header = Header::V4, .width = 3, .height = 4, .bitsPerPixel = 32,
+                                            .masks = {0, 0, 0, 0xFF000000}}, 1ull << 32);
+    QByteArray alphaCut = Encoded(withAlpha.bitmap);
+    alphaCut.chop(withAlpha.bitmap.pixels.size() / 2);
+    QList<qint64> alphaStored;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 3; ++x)
+            alphaStored.append(y < 2 ? -1 : qint64(withAlpha.expected.pixel(x, y)));
+    }
+    QTest::newRow("32 bits with an alpha mask, version 4 header, cut short")
+        << alphaCut << QSize(3, 4) << int(QImage::Format_ARGB32) << 0x80123456u << alphaStored;
 
     const RunLengthSample skipping = RunLengthSamples().first();
     Bitmap bitmap = skipping.bitmap;

@@ -1,22 +1,30 @@
+// Loading pictures as the program does at start: every format that it reads, whole, cut
+// short and made hostile, every format that it refuses, and what each load writes to standard
+// error. Most loads run in a child process, as the program runs, so that what it writes, and a
+// crash, shows.
 #include <pictureloading.h>
 
-#include <QBuffer>
-#include <QtEndian>
-#include <QFile>
-#include <QHash>
 #include <QApplication>
+#include <QBuffer>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QImageReader>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtEndian>
 
+#include <cmath>
 #include <cstdio>
 
+// POSIX only: the memory limit of a child (setrlimit), pipes (mkfifo) and the right to read
+// (access). The tests that use them skip on Windows, saying why.
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "formatfixtures.h"
 #include "loadingsupport.h"
 #include "testsupport.h"
 
@@ -40,29 +48,6 @@ QByteArray BmpHeader(qint32 width, qint32 height)
     return header;
 }
 
-// 256 colours, none of them black, which stands for the points that a file does not define.
-QList<QRgb> NoiseColours()
-{
-    QList<QRgb> colours;
-    for (int i = 0; i < 256; ++i)
-        colours.append(qRgb(1 + (i * 53) % 255, (90 + i * 29) % 256, (160 + i * 71) % 256));
-    return colours;
-}
-
-// A picture of random points drawn from NoiseColours(), which no decoder can guess from
-// its neighbours, so that any point made up or copied from elsewhere shows.
-QImage Noise(QSize size)
-{
-    QImage picture(size, QImage::Format_Indexed8);
-    picture.setColorTable(NoiseColours());
-    QRandomGenerator generator(size.width() * 1000 + size.height());
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x)
-            picture.setPixel(x, y, generator.bounded(256));
-    }
-    return picture;
-}
-
 // A picture of colour indices from NoiseColours() in runs of the same index, which a GIF
 // compresses into codes for ever longer runs.
 QImage Stripes(QSize size)
@@ -76,131 +61,180 @@ QImage Stripes(QSize size)
     return picture;
 }
 
-enum class GifCompression { None, Lzw };
-
-// A GIF file of a picture of colour indices, written here because Qt writes no GIF. Not
-// compressed, the codes of 9 bits each stand for one point, with a clear code often enough
-// that the decoder's code table never grows past 9 bits. Compressed as encoders do it, each
-// code stands for the longest run of points that the table holds, and the table takes that
-// run and the point after it, the codes growing up to 12 bits and the table starting afresh
-// once it is full.
-QByteArray GifOf(const QImage &indexed, GifCompression compression = GifCompression::None)
+// The picture in a file of the format: Qt's own encoder, or for GIF the fixture's.
+QByteArray Encoded(const QImage &picture, const char *format)
 {
-    constexpr int ClearCode = 256;
-    constexpr int EndCode = 257;
-    constexpr int PointsBetweenClears = 250;
-    const auto put16 = [](QByteArray &bytes, int value) { bytes.append(char(value & 0xFF)).append(char(value >> 8)); };
-
-    QByteArray file("GIF89a");
-    put16(file, indexed.width());
-    put16(file, indexed.height());
-    file.append(char(0xF7)).append('\0').append('\0'); // a colour table of 256, background 0
-    for (const QRgb colour : indexed.colorTable())
-        file.append(char(qRed(colour))).append(char(qGreen(colour))).append(char(qBlue(colour)));
-    file.append(char(0x2C));
-    put16(file, 0);
-    put16(file, 0);
-    put16(file, indexed.width());
-    put16(file, indexed.height());
-    file.append('\0'); // no colour table of its own, not interlaced
-    file.append(char(8)); // codes start at 9 bits for 8-bit indices
-
-    QByteArray codes;
-    quint32 pending = 0;
-    int pendingBits = 0;
-    int codeBits = 9;
-    const auto put = [&](int code) {
-        pending |= quint32(code) << pendingBits;
-        for (pendingBits += codeBits; pendingBits >= 8; pendingBits -= 8) {
-            codes.append(char(pending & 0xFF));
-            pending >>= 8;
-        }
-    };
-    QList<int> indices;
-    for (int y = 0; y < indexed.height(); ++y) {
-        for (int x = 0; x < indexed.width(); ++x)
-            indices.append(indexed.pixelIndex(x, y));
-    }
-    if (compression == GifCompression::None) {
-        for (qsizetype point = 0; point < indices.size(); ++point) {
-            if (point % PointsBetweenClears == 0)
-                put(ClearCode);
-            put(indices[point]);
-        }
-    } else {
-        constexpr int TableSize = 4096;
-        QHash<quint32, int> table; // a run's code and the index after it, the code of both
-        int nextCode = EndCode + 1;
-        put(ClearCode);
-        int run = indices.first();
-        for (qsizetype point = 1; point < indices.size(); ++point) {
-            const quint32 longer = quint32(run) << 8 | quint32(indices[point]);
-            if (const auto found = table.constFind(longer); found != table.cend()) {
-                run = *found;
-                continue;
-            }
-            put(run);
-            table.insert(longer, nextCode++);
-            // The decoder builds the same table a code later, so its codes grow a code later.
-            if (nextCode - 1 == 1 << codeBits && codeBits < 12)
-                ++codeBits;
-            if (nextCode == TableSize) {
-                put(ClearCode);
-                table.clear();
-                nextCode = EndCode + 1;
-                codeBits = 9;
-            }
-            run = indices[point];
-        }
-        put(run);
-        // The decoder takes one more code into its table for the last run before the end code.
-        if (nextCode == 1 << codeBits && codeBits < 12)
-            ++codeBits;
-    }
-    put(EndCode);
-    if (pendingBits > 0)
-        codes.append(char(pending));
-    for (qsizetype at = 0; at < codes.size(); at += 255) {
-        const QByteArray block = codes.mid(at, 255);
-        file.append(char(block.size())).append(block);
-    }
-    file.append('\0').append(char(0x3B)); // the end of the picture's data, and of the file
-    return file;
+    return qstrcmp(format, "GIF") == 0 ? Written(GifOf(picture)) : QtEncoded(picture, format);
 }
 
 // A GIF file whose compressed points end before its picture does, in blocks that are all
 // whole: the points of a 64 x 32 picture under the description of a 64 x 48 one.
 QByteArray GifEndingEarly(bool interlaced)
 {
-    QByteArray file = GifOf(Noise({64, 32}));
-    constexpr int ScreenHeight = 8;
-    constexpr int Picture = 6 + 7 + 3 * 256; // past the signature, the screen and its colours
-    constexpr int PictureHeight = Picture + 7;
-    constexpr int PictureFlags = Picture + 9;
-    file[ScreenHeight] = char(48);
-    file[PictureHeight] = char(48);
-    if (interlaced)
-        file[PictureFlags] = char(0x40);
-    return file;
+    GifFile gif = GifOf(Noise({64, 32}));
+    gif.screen = {64, 48};
+    gif.interlaced = interlaced;
+    return Written(gif);
 }
 
-// The picture in a file of the format: Qt's own encoder, or for GIF the one above.
-QByteArray Encoded(const QImage &picture, const char *format)
+// What Qt's decoder makes of a file, in the format that the comparisons use.
+QImage QtDecoded(const QByteArray &file)
 {
-    if (qstrcmp(format, "GIF") == 0)
-        return GifOf(picture);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format);
-    return bytes;
+    return QImage::fromData(file).convertToFormat(QImage::Format_ARGB32);
+}
+
+// A 16-bit sample, its high byte first, as a PNG holds it.
+void Append16BigEndian(QByteArray &row, quint16 sample)
+{
+    row.append(char(sample >> 8)).append(char(sample & 0xFF));
+}
+
+// A 16-bit channel rounded to 8 bits, worked out apart from any decoder.
+int Rounded8(quint16 sample)
+{
+    return int(std::lround(sample / 257.0));
+}
+
+// A 16-bit RGB PNG with a transparent colour, and the picture that it holds, worked out from
+// its samples: every channel rounded to 8 bits, alpha 0 exactly where all three samples are
+// the transparent colour's, 255 elsewhere, also at points that match it in their high bytes
+// alone.
+std::pair<QByteArray, QImage> SixteenBitRgbWithTransparentColour()
+{
+    const QSize size(32, 32);
+    const std::array<quint16, 3> transparent{0x1234, 0xABCD, 0x0F0F};
+    PngFile png{.size = size, .colourType = PngRgb, .bitDepth = 16,
+                .transparent = {transparent[0], transparent[1], transparent[2]}};
+    QImage expected(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x < size.width(); ++x) {
+            std::array<quint16, 3> samples{quint16(x * 2053 + y * 37), quint16(y * 1999 + x * 5), quint16((x ^ y) * 2111)};
+            if ((x + y) % 5 == 0)
+                samples = transparent;
+            else if ((x + y) % 5 == 1) // the same high bytes, other low bytes
+                samples = {quint16(transparent[0] + 1), transparent[1], quint16(transparent[2] - 1)};
+            for (const quint16 sample : samples)
+                Append16BigEndian(row, sample);
+            const bool clear = samples == transparent;
+            expected.setPixel(x, y, qRgba(Rounded8(samples[0]), Rounded8(samples[1]), Rounded8(samples[2]), clear ? 0 : 255));
+        }
+        png.rows.append(row);
+    }
+    return {Written(png), expected};
+}
+
+// The same for a 16-bit grey PNG.
+std::pair<QByteArray, QImage> SixteenBitGreyWithTransparentColour()
+{
+    const QSize size(40, 8);
+    constexpr quint16 Transparent = 0x8081;
+    PngFile png{.size = size, .colourType = PngGrey, .bitDepth = 16, .transparent = {Transparent}};
+    QImage expected(size, QImage::Format_ARGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x < size.width(); ++x) {
+            const quint16 sample = x % 3 == 0 ? Transparent : x % 3 == 1 ? quint16(Transparent + 256 * y + 1) : quint16(x * 1500 + y);
+            Append16BigEndian(row, sample);
+            const int grey = Rounded8(sample);
+            expected.setPixel(x, y, qRgba(grey, grey, grey, sample == Transparent ? 0 : 255));
+        }
+        png.rows.append(row);
+    }
+    return {Written(png), expected};
+}
+
+// A PNG in Adam7's seven passes, of 8-bit RGB points.
+std::pair<QByteArray, QImage> InterlacedPng()
+{
+    const QImage picture = Pattern({23, 17}).convertToFormat(QImage::Format_ARGB32);
+    PngFile png{.size = picture.size(), .colourType = PngRgb, .interlaced = true};
+    for (int y = 0; y < picture.height(); ++y) {
+        QByteArray row;
+        for (int x = 0; x < picture.width(); ++x)
+            row.append(char(qRed(picture.pixel(x, y)))).append(char(qGreen(picture.pixel(x, y)))).append(char(qBlue(picture.pixel(x, y))));
+        png.rows.append(row);
+    }
+    return {Written(png), picture};
+}
+
+// A palette PNG of four colours whose points index up to 9.
+QByteArray PngIndexingPastItsPalette()
+{
+    PngFile png{.size = {10, 4}, .colourType = PngPalette, .palette = NoiseColours().first(4)};
+    for (int y = 0; y < 4; ++y) {
+        QByteArray row;
+        for (int x = 0; x < 10; ++x)
+            row.append(char(x));
+        png.rows.append(row);
+    }
+    return Written(png);
+}
+
+// A PNG of a header that claims this size, and a few compressed points.
+QByteArray PngClaiming(quint32 width, quint32 height)
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(width, header.data());
+    qToBigEndian(height, header.data() + 4);
+    header[8] = 8; // bits a sample
+    header[9] = 2; // RGB
+    const QByteArray points = qCompress(QByteArray(1000, '\0')).mid(4); // without Qt's length before the zlib stream
+    return QByteArray("\x89PNG\r\n\x1a\n") + PngChunk("IHDR", header) + PngChunk("IDAT", points) + PngChunk("IEND", {});
+}
+
+// A JPEG with the two bytes of its frame's height and width at the given values.
+QByteArray JpegClaiming(QByteArray jpeg, quint16 width, quint16 height)
+{
+    const qsizetype frame = MarkerOffsets(jpeg, 0xC0).value(0);
+    qToBigEndian(height, jpeg.data() + frame + 5);
+    qToBigEndian(width, jpeg.data() + frame + 7);
+    return jpeg;
+}
+
+// A JPEG with a byte of its frame header (counted from the frame's marker) changed.
+QByteArray JpegWithFrameByte(QByteArray jpeg, int offset, char value)
+{
+    jpeg[MarkerOffsets(jpeg, 0xC0).value(0) + offset] = value;
+    return jpeg;
+}
+
+// A JPEG cut inside the marker segment that starts at the first marker of this kind.
+QByteArray JpegCutInside(const QByteArray &jpeg, quint8 marker)
+{
+    return jpeg.left(MarkerOffsets(jpeg, marker).value(0) + 6);
+}
+
+// A whole JPEG with two bytes that belong to nothing before the start of its scan.
+QByteArray JpegWithStrayBytes(const QByteArray &jpeg)
+{
+    return QByteArray(jpeg).insert(MarkerOffsets(jpeg, 0xDA).value(0), "\x12\x34", 2);
+}
+
+QString DamagedBecause(const QString &detail)
+{
+    return QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(detail);
+}
+
+const QString FormatsRead = QStringLiteral("this program reads BMP, PNG, JPEG and GIF pictures");
+
+QString Named(const char *what)
+{
+    return QStringLiteral("it is %1; %2.").arg(QLatin1String(what), FormatsRead);
+}
+
+QString TooLarge(qint64 width, qint64 height)
+{
+    return QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of 100 million pixels.").arg(width).arg(height);
 }
 
 const QString NotARegularFile = QStringLiteral("it is not a regular file (but a device, a pipe or a socket).");
 
-QString NotEnoughMemory(int megabytes)
+// The loader's reason for a load that needs about this many bytes, the file's among them.
+QString NotEnoughMemory(qint64 bytes)
 {
-    return QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(megabytes);
+    return QStringLiteral("there is not enough memory to load it (about %1 MB needed).")
+        .arg(qint64(std::ceil(double(bytes) / 1'000'000)));
 }
 
 // What a child process that loads a file writes, on standard error as the program does and
@@ -214,11 +248,18 @@ struct ChildLoad
 };
 
 // Loads path in a child process that runs this test program, with its address space allowed
-// to grow by no more than memoryMiB beyond what it holds then, unless that is 0.
-ChildLoad LoadInChild(const QString &path, int memoryMiB = 0)
+// to grow by no more than memoryMiB beyond what it holds then, unless that is 0, and with the
+// environment's variables as given besides. Any warning on Qt's message channel ends the
+// child (QT_FATAL_WARNINGS), and glibc fills what it allocates with a pattern
+// (MALLOC_PERTURB_), so that memory read before it is written shows.
+ChildLoad LoadInChild(const QString &path, int memoryMiB = 0, const QStringList &variables = {})
 {
     QProcess child;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
+    environment.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("65"));
+    for (const QString &variable : variables)
+        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
     // Under AddressSanitizer, an allocation that the limit refuses returns null as it does
     // without it, instead of ending the child.
     environment.insert(QStringLiteral("ASAN_OPTIONS"),
@@ -258,6 +299,7 @@ qint64 AddressSpaceBytes()
 // standard error, the size of a picture on standard output.
 int LoadAndSay(const QString &path, int memoryMiB)
 {
+    // POSIX only: the address space is limited with setrlimit.
     if (memoryMiB > 0) {
         const rlim_t limit = rlim_t(AddressSpaceBytes() + (qint64(memoryMiB) << 20));
         const rlimit addressSpace{limit, limit};
@@ -273,7 +315,63 @@ int LoadAndSay(const QString &path, int memoryMiB)
     return 0;
 }
 
+
 enum class Entry { File, Pipe, LinkToZero, LinkToRandom };
+
+// The compressed points of a 4 x 1 picture: a clear code, the indices 1 and 2, then a code past
+// the table. The table holds one entry by then, 258 for the points 1 2, and is about to add
+// 259; 300 is past it.
+QList<int> CodesPastTheTable()
+{
+    return {256, 1, 2, 300, 257};
+}
+
+// Whole files of the forms of PNG, JPEG and GIF that the tests load, as seeds for the fuzzer
+// in fuzz/, which finds its way to their damaged forms from them.
+QList<std::pair<QString, QByteArray>> FuzzSeeds()
+{
+    const QImage noise = Noise({16, 12});
+    const QImage pattern = Pattern({16, 12});
+    QList<std::pair<QString, QByteArray>> seeds = {
+        {QStringLiteral("png"), Encoded(noise, "PNG")},
+        {QStringLiteral("png-rgb"), Encoded(pattern, "PNG")},
+        {QStringLiteral("png-16-bits"), Encoded(pattern.convertToFormat(QImage::Format_RGBA64), "PNG")},
+        {QStringLiteral("png-16-bits-transparent-colour"), SixteenBitRgbWithTransparentColour().first},
+        {QStringLiteral("png-16-bit-grey-transparent-colour"), SixteenBitGreyWithTransparentColour().first},
+        {QStringLiteral("png-interlaced"), InterlacedPng().first},
+        {QStringLiteral("gif"), Encoded(noise, "GIF")},
+        {QStringLiteral("gif-compressed"), Written(GifOf(noise, GifFile::Compression::Lzw))},
+        {QStringLiteral("gif-code-past-table"), Written(GifFile{.screen = {4, 1}, .codes = CodesPastTheTable()})},
+        {QStringLiteral("jpeg-stray-bytes"), JpegWithStrayBytes(Encoded(pattern, "JPEG"))},
+    };
+    for (const auto &[form, name] : {std::pair(JpegForm::Baseline, "jpeg"), std::pair(JpegForm::Grey, "jpeg-grey"),
+                                     std::pair(JpegForm::Progressive, "jpeg-progressive"),
+                                     std::pair(JpegForm::ScanPerComponent, "jpeg-scan-per-component"),
+                                     std::pair(JpegForm::Arithmetic, "jpeg-arithmetic"), std::pair(JpegForm::Cmyk, "jpeg-cmyk"),
+                                     std::pair(JpegForm::Ycck, "jpeg-ycck")})
+        seeds.append({QLatin1String(name), WrittenJpeg(pattern, form)});
+    GifFile framed = GifOf(noise);
+    framed.screen = {20, 14};
+    framed.frame = QRect(2, 1, 16, 12);
+    framed.transparent = 3;
+    framed.interlaced = true;
+    seeds.append({QStringLiteral("gif-framed-transparent-interlaced"), Written(framed)});
+    return seeds;
+}
+
+int WriteCorpus(const QString &directory)
+{
+    if (!QDir().mkpath(directory))
+        return 1;
+    const QList<std::pair<QString, QByteArray>> seeds = FuzzSeeds();
+    for (const auto &[name, content] : seeds) {
+        QFile file(QDir(directory).filePath(name));
+        if (!file.open(QIODevice::WriteOnly) || file.write(content) != content.size())
+            return 1;
+    }
+    std::printf("wrote %d files to %s\n", int(seeds.size()), qPrintable(directory));
+    return 0;
+}
 
 } // namespace
 
@@ -293,8 +391,14 @@ private slots:
     void showsWholePicturesOfEveryFormat();
     void refusesInOneLineOfItsOwn_data();
     void refusesInOneLineOfItsOwn();
+    void refusesFilesCutAnywhere_data();
+    void refusesFilesCutAnywhere();
+    void judgesFilesWhateverTheLoggingRules_data();
+    void judgesFilesWhateverTheLoggingRules();
+    void survivesAFileThatShrinksWhileItLoads();
     void qtShowsJpegAndGifCutShortAsRead_data();
     void qtShowsJpegAndGifCutShortAsRead();
+    void qtShowsSixteenBitPngWithATransparentColourWrong();
 };
 
 void tst_PictureLoading::loadsByContentNotByName_data()
@@ -328,8 +432,8 @@ void tst_PictureLoading::saysWhyAPictureCannotBeLoaded_data()
     QTest::newRow("missing") << QByteArray() << "the file does not exist.";
     QTest::newRow("empty") << QByteArray("") << "the file is empty.";
     QTest::newRow("text") << QByteArray("not a picture\n")
-                          << "it is not a picture that this program can read (only the file's "
-                             "content counts, not its name).";
+                          << "it is not a picture that this program can read; " + FormatsRead
+                                 + " (only the file's content counts, not its name).";
     QTest::newRow("too large") << BmpHeader(16000, 9000)
                                << "the picture is too large: 16000 x 9000 pixels, more than the "
                                   "limit of 100 million pixels.";
@@ -380,28 +484,118 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
     const QImage noise = Noise({64, 48});
     QTest::newRow("BMP") << Encoded(noise, "BMP") << noise;
     QTest::newRow("PNG") << Encoded(noise, "PNG") << noise;
+    QTest::newRow("PNG of a palette") << Encoded(Noise({7, 5}), "PNG") << Noise({7, 5});
+    const QImage grey = Pattern({9, 4}).convertToFormat(QImage::Format_Grayscale8);
+    QTest::newRow("PNG of 8-bit grey") << Encoded(grey, "PNG") << grey;
+    QImage translucent = Pattern({9, 4}).convertToFormat(QImage::Format_ARGB32);
+    for (int x = 0; x < translucent.width(); ++x)
+        translucent.setPixel(x, 1, qRgba(10 * x, 20, 30, 25 * x));
+    QTest::newRow("PNG with alpha") << Encoded(translucent, "PNG") << translucent;
+    const QByteArray sixteenBits = Encoded(Pattern({9, 4}).convertToFormat(QImage::Format_RGBX64), "PNG");
+    QTest::newRow("PNG of 16-bit RGB, as Qt decodes it") << sixteenBits << QtDecoded(sixteenBits);
+    const auto [rgb16, rgb16Expected] = SixteenBitRgbWithTransparentColour();
+    QTest::newRow("PNG of 16-bit RGB with a transparent colour") << rgb16 << rgb16Expected;
+    const auto [grey16, grey16Expected] = SixteenBitGreyWithTransparentColour();
+    QTest::newRow("PNG of 16-bit grey with a transparent colour") << grey16 << grey16Expected;
+    const auto [interlaced, interlacedExpected] = InterlacedPng();
+    QTest::newRow("PNG interlaced") << interlaced << interlacedExpected;
+    // A chunk of text whose CRC is wrong is an ancillary chunk that libpng ignores with a warning.
+    QByteArray badText = PngChunk("tEXt", QByteArray("Comment\0a note", 14));
+    badText[badText.size() - 1] = char(badText.back() ^ 0x55);
+    const QByteArray png = Encoded(noise, "PNG");
+    QTest::newRow("PNG with a text chunk whose CRC is wrong") << QByteArray(png).insert(33, badText) << noise;
+
     QTest::newRow("GIF") << Encoded(noise, "GIF") << noise;
     // Large enough for the code table to fill and start afresh.
     const QImage largerNoise = Noise({160, 120});
-    QTest::newRow("GIF compressed") << GifOf(largerNoise, GifCompression::Lzw) << largerNoise;
+    QTest::newRow("GIF compressed") << Written(GifOf(largerNoise, GifFile::Compression::Lzw)) << largerNoise;
     const QImage stripes = Stripes({160, 120});
-    QTest::newRow("GIF compressed, of long runs") << GifOf(stripes, GifCompression::Lzw) << stripes;
+    QTest::newRow("GIF compressed, of long runs") << Written(GifOf(stripes, GifFile::Compression::Lzw)) << stripes;
+    GifFile interlacedGif = GifOf(Noise({5, 11}));
+    interlacedGif.interlaced = true;
+    interlacedGif.indices.clear();
+    const QImage interlacedNoise = Noise({5, 11});
+    for (const int y : {0, 8, 4, 2, 6, 10, 1, 3, 5, 7, 9}) {
+        for (int x = 0; x < 5; ++x)
+            interlacedGif.indices.append(interlacedNoise.pixelIndex(x, y));
+    }
+    QTest::newRow("GIF interlaced") << Written(interlacedGif) << interlacedNoise;
+    // The picture covers the middle of the screen; the rest takes the background colour, or is
+    // black without a colour table of the screen's own.
+    const QImage small = Noise({4, 2});
+    GifFile framed = GifOf(small);
+    framed.screen = {8, 4};
+    framed.frame = QRect(2, 1, 4, 2);
+    framed.background = 5;
+    QImage onBackground(8, 4, QImage::Format_ARGB32);
+    onBackground.fill(NoiseColours()[5]);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x)
+            onBackground.setPixel(2 + x, 1 + y, small.pixel(x, y));
+    }
+    QTest::newRow("GIF picture on a larger screen of background colour") << Written(framed) << onBackground;
+    framed.frameColours = framed.screenColours;
+    framed.screenColours.clear();
+    QImage onBlack = onBackground;
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            if (!QRect(2, 1, 4, 2).contains(x, y))
+                onBlack.setPixel(x, y, qRgb(0, 0, 0));
+        }
+    }
+    QTest::newRow("GIF picture on a larger screen without a colour table of its own") << Written(framed) << onBlack;
+    GifFile transparent = GifOf(small);
+    transparent.transparent = small.pixelIndex(1, 0);
+    QImage withHole = small.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 4; ++x) {
+            if (small.pixelIndex(x, y) == *transparent.transparent)
+                withHole.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
+    }
+    QTest::newRow("GIF with a transparent colour") << Written(transparent) << withHole;
+    // The code that the table is about to take, 258, stands for the code before it and the
+    // first point of that: 1 1.
+    GifFile aboutToAdd{.screen = {3, 1}, .codes = {256, 1, 258, 257}};
+    QImage ones(3, 1, QImage::Format_ARGB32);
+    ones.fill(NoiseColours()[1]);
+    QTest::newRow("GIF with a code for the entry that the table is about to take") << Written(aboutToAdd) << ones;
+
     // JPEG changes the points it stores; what Qt decodes of a whole file is what shows.
     const QByteArray jpeg = Encoded(noise, "JPEG");
-    QTest::newRow("JPEG") << jpeg << QImage::fromData(jpeg);
+    QTest::newRow("JPEG") << jpeg << QtDecoded(jpeg);
+    QTest::newRow("JPEG with stray bytes before its scan") << JpegWithStrayBytes(jpeg) << QtDecoded(jpeg);
+    const QImage pattern = Pattern({33, 17});
+    for (const auto &[form, tag] : {std::pair(JpegForm::Grey, "JPEG of grey"), std::pair(JpegForm::Progressive, "JPEG progressive"),
+                                    std::pair(JpegForm::ScanPerComponent, "JPEG of a scan for each component"),
+                                    std::pair(JpegForm::Arithmetic, "JPEG arithmetic-coded")}) {
+        const QByteArray file = WrittenJpeg(pattern, form);
+        QTest::newRow(tag) << file << QtDecoded(file);
+    }
+    // Inks of all kinds, shown as Qt's reader has always shown them.
+    QImage inks(16, 16, QImage::Format_ARGB32);
+    for (int y = 0; y < 16; ++y) {
+        for (int x = 0; x < 16; ++x)
+            inks.setPixel(x, y, qRgba(x * 16, y * 16, (x + y) * 8, 255 - x * y));
+    }
+    for (const auto &[form, tag] : {std::pair(JpegForm::Cmyk, "JPEG of CMYK"), std::pair(JpegForm::Ycck, "JPEG of YCCK")}) {
+        const QByteArray file = WrittenJpeg(inks, form);
+        QTest::newRow(tag) << file << QtDecoded(file);
+    }
 }
 
 void tst_PictureLoading::showsWholePicturesOfEveryFormat()
 {
     QFETCH(QByteArray, content);
     QFETCH(QImage, expected);
+    QVERIFY(!content.isEmpty());
     QTemporaryDir directory;
     const QString path = WrittenTo(directory, content);
 
     const LoadedPicture loaded = LoadPicture(path);
 
     QCOMPARE(loaded.failure, QString());
-    QCOMPARE(loaded.picture.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    QCOMPARE(loaded.picture.convertToFormat(QImage::Format_ARGB32), expected.convertToFormat(QImage::Format_ARGB32));
     // A picture that loads makes no decoder say anything.
     const ChildLoad child = LoadInChild(path);
     QVERIFY(child.ended);
@@ -416,40 +610,157 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     QTest::addColumn<int>("memoryMiB");      // the most the loader may take; 0 for no limit
     QTest::addColumn<QString>("reason");
 
-    // Cut inside the points and just before their end: Qt's JPEG decoder shows the points
-    // that the file lacks grey, its GIF decoder (for this opaque one) black, and libpng says
+    // Cut inside the points and just before their end. Qt's JPEG decoder showed the points
+    // that the file lacks grey, its GIF decoder (for this opaque one) black, and libpng said
     // "Read Error" on standard error.
     const QImage noise = Noise({64, 48});
-    for (const QByteArray format : {"JPEG", "PNG", "GIF"}) {
-        const QByteArray whole = Encoded(noise, format.constData());
-        QTest::addRow("%s cut to two thirds", format.constData())
-            << Entry::File << whole.left(whole.size() * 2 / 3) << 0 << Damaged;
-        QTest::addRow("%s without its last 8 bytes", format.constData()) << Entry::File << whole.chopped(8) << 0 << Damaged;
+    const QString cutShort = DamagedBecause(QStringLiteral("the file ends early"));
+    const QString jpegCutShort = DamagedBecause(QStringLiteral("Premature end of JPEG file"));
+    for (const auto &[format, reason] : {std::pair("JPEG", jpegCutShort), std::pair("PNG", cutShort), std::pair("GIF", cutShort)}) {
+        const QByteArray whole = Encoded(noise, format);
+        QTest::addRow("%s cut to two thirds", format) << Entry::File << whole.left(whole.size() * 2 / 3) << 0 << reason;
+        QTest::addRow("%s without its last 8 bytes", format) << Entry::File << whole.chopped(8) << 0 << reason;
     }
 
-    // Qt's GIF decoder shows the points that the codes do not reach black, or, where the rows
-    // are interlaced, as copies of the rows above them.
-    QTest::newRow("GIF whose points end early") << Entry::File << GifEndingEarly(false) << 0 << Damaged;
-    QTest::newRow("interlaced GIF whose points end early") << Entry::File << GifEndingEarly(true) << 0 << Damaged;
+    // Cut inside its header, where Qt's JPEG plugin left the format of the picture unset, which
+    // the loader then used; malloc's pattern made that a crash.
+    const QByteArray jpeg = Encoded(noise, "JPEG");
+    for (const auto &[marker, name] : {std::pair(quint8(0xDB), "quantisation table"), std::pair(quint8(0xC0), "frame header"),
+                                       std::pair(quint8(0xC4), "Huffman table"), std::pair(quint8(0xDA), "scan header")}) {
+        QTest::addRow("JPEG cut inside its %s", name) << Entry::File << JpegCutInside(jpeg, marker) << 0 << jpegCutShort;
+    }
+    QTest::newRow("JPEG of height 0") << Entry::File << JpegClaiming(jpeg, 64, 0) << 0
+                                      << DamagedBecause(QStringLiteral("Empty JPEG image (DNL not supported)"));
+    QByteArray bogusHuffman = jpeg;
+    bogusHuffman[MarkerOffsets(jpeg, 0xC4).value(0) + 5] = char(0xFF); // codes of 1 bit: 255 of them
+    QTest::newRow("JPEG with a bogus Huffman table") << Entry::File << bogusHuffman << 0
+                                                     << DamagedBecause(QStringLiteral("Bogus Huffman table definition"));
+    QTest::newRow("JPEG of 12 bits") << Entry::File << JpegWithFrameByte(jpeg, 4, 12) << 0
+                                     << "it is a 12-bit JPEG picture; this program reads only 8-bit JPEG pictures.";
+    QTest::newRow("JPEG lossless") << Entry::File << JpegWithFrameByte(jpeg, 1, char(0xC3)) << 0
+                                   << "it is a lossless or hierarchical JPEG picture; this program reads only sequential "
+                                      "and progressive JPEG pictures.";
+    const QByteArray progressive = WrittenJpeg(Pattern({64, 48}), JpegForm::Progressive);
+    QTest::newRow("JPEG progressive, cut after its first scan")
+        << Entry::File << progressive.left(MarkerOffsets(progressive, 0xDA).value(1)) << 0 << jpegCutShort;
+    // Its end marker right after the first scan: no data runs out, but the scans leave every
+    // point coarse.
+    QTest::newRow("JPEG progressive, ended after its first scan")
+        << Entry::File << progressive.left(MarkerOffsets(progressive, 0xDA).value(1)).append("\xFF\xD9")
+        << 0 << DamagedBecause(QStringLiteral("its scans end before its points are whole"));
+    const QByteArray scanPerComponent = WrittenJpeg(Pattern({64, 48}), JpegForm::ScanPerComponent);
+    QTest::newRow("JPEG of a scan for each component, cut after its luminance scan")
+        << Entry::File << scanPerComponent.left(MarkerOffsets(scanPerComponent, 0xDA).value(1)) << 0 << jpegCutShort;
+    const QByteArray arithmetic = WrittenJpeg(Pattern({64, 48}), JpegForm::Arithmetic);
+    QTest::newRow("JPEG arithmetic-coded, cut to two thirds")
+        << Entry::File << arithmetic.left(arithmetic.size() * 2 / 3) << 0 << jpegCutShort;
 
-    // Each of these blocks an opening, or reads on without end.
+    // libpng refuses a critical chunk whose CRC is wrong; the loader, points past the palette.
+    QByteArray badCrc = Encoded(noise, "PNG");
+    const qsizetype data = badCrc.indexOf("IDAT") + 4;
+    const qsizetype crc = data + qFromBigEndian<quint32>(badCrc.constData() + data - 8);
+    badCrc[crc] = char(badCrc[crc] ^ 0x01);
+    QTest::newRow("PNG with a wrong CRC in its points") << Entry::File << badCrc << 0 << DamagedBecause(QStringLiteral("IDAT: CRC error"));
+    QTest::newRow("PNG indexing past its palette") << Entry::File << PngIndexingPastItsPalette() << 0
+                                                   << DamagedBecause(QStringLiteral("its points index colours past its palette"));
+
+    // Qt's GIF decoder showed the points that the codes do not reach black, or, where the rows
+    // are interlaced, as copies of the rows above them.
+    const QString endsEarly = DamagedBecause(QStringLiteral("Image EOF detected before image complete"));
+    QTest::newRow("GIF whose points end early") << Entry::File << GifEndingEarly(false) << 0 << endsEarly;
+    QTest::newRow("interlaced GIF whose points end early") << Entry::File << GifEndingEarly(true) << 0 << endsEarly;
+    // What giflib lets pass.
+    const QImage small = Noise({4, 2});
+    GifFile noTable = GifOf(small);
+    noTable.screenColours.clear();
+    QTest::newRow("GIF without a colour table") << Entry::File << Written(noTable) << 0
+                                                << DamagedBecause(QStringLiteral("it has no colour table"));
+    GifFile fewColours = GifOf(small);
+    fewColours.screenColours = NoiseColours().first(2);
+    QTest::newRow("GIF indexing past its colour table") << Entry::File << Written(fewColours) << 0
+                                                        << DamagedBecause(QStringLiteral("its points index colours past its colour table"));
+    for (const auto &[frame, tag] : {std::pair(QRect(1, 0, 4, 2), "GIF picture reaching past its screen"),
+                                     std::pair(QRect(4, 0, 4, 2), "GIF picture wholly outside its screen")}) {
+        GifFile outside = GifOf(small);
+        outside.frame = frame;
+        QTest::newRow(tag) << Entry::File << Written(outside) << 0
+                           << DamagedBecause(QStringLiteral("its picture lies outside its logical screen"));
+    }
+    GifFile noPoints = GifOf(small);
+    noPoints.frame = QRect(0, 0, 0, 2);
+    noPoints.indices.clear();
+    QTest::newRow("GIF picture of no points") << Entry::File << Written(noPoints) << 0
+                                              << DamagedBecause(QStringLiteral("its picture has no points"));
+    QTest::newRow("GIF with a code past its code table") << Entry::File << Written(GifFile{.screen = {4, 1}, .codes = CodesPastTheTable()})
+                                                         << 0
+                                                         << DamagedBecause(QStringLiteral("its compressed points hold a code past the code table"));
+
+    // Bombs: each claims more points than the limit in a small file, and is refused for its
+    // size before anything is allocated for them.
+    QTest::newRow("PNG claiming 100000 x 100000") << Entry::File << PngClaiming(100000, 100000) << 0 << TooLarge(100000, 100000);
+    QTest::newRow("PNG claiming 2^31 - 1 x 2^31 - 1") << Entry::File << PngClaiming(0x7FFFFFFF, 0x7FFFFFFF) << 0
+                                                       << TooLarge(0x7FFFFFFF, 0x7FFFFFFF);
+    QTest::newRow("JPEG claiming 20000 x 20000") << Entry::File << JpegClaiming(jpeg, 20000, 20000) << 0 << TooLarge(20000, 20000);
+    // Larger than libjpeg decodes at all.
+    QTest::newRow("JPEG claiming 65535 x 65535") << Entry::File << JpegClaiming(jpeg, 65535, 65535) << 0 << TooLarge(65535, 65535);
+    // Qt's decoder checked the picture's size, and allocated the screen's.
+    GifFile largeScreen = GifOf(Noise({16, 16}));
+    largeScreen.screen = {14000, 14000};
+    QTest::newRow("GIF of a 16 x 16 picture on a 14000 x 14000 screen") << Entry::File << Written(largeScreen) << 0
+                                                                        << TooLarge(14000, 14000);
+    GifFile largeFrame = GifOf(small);
+    largeFrame.frame = QRect(0, 0, 20000, 20000);
+    QTest::newRow("GIF of a 20000 x 20000 picture on a small screen") << Entry::File << Written(largeFrame) << 0
+                                                                      << TooLarge(20000, 20000);
+    GifFile wideScreen = GifOf(small);
+    wideScreen.screen = {60000, 60000};
+    QTest::newRow("GIF of a 60000 x 60000 screen") << Entry::File << Written(wideScreen) << 0 << TooLarge(60000, 60000);
+
+    // Formats that the program does not read, each named, with the formats that it does.
+    const QImage pattern = Pattern({8, 8});
+    // Of two colours, its rows' padding cleared, which Qt's PBM writer reads.
+    QImage twoColours(8, 8, QImage::Format_Mono);
+    twoColours.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    twoColours.fill(0);
+    for (int i = 0; i < 8; ++i)
+        twoColours.setPixel(i, i, 1);
+    QTest::newRow("XPM") << Entry::File << Encoded(pattern, "XPM") << 0 << Named("an XPM picture");
+    // Written by hand: Qt's XBM writer reads memory that it never set.
+    QTest::newRow("XBM") << Entry::File
+                         << QByteArray("#define line_width 8\n#define line_height 2\nstatic char line_bits[] = {\n  0x01, 0x02 };\n")
+                         << 0 << Named("an XBM picture");
+    QTest::newRow("PBM") << Entry::File << Encoded(twoColours, "PBM") << 0 << Named("a PBM picture");
+    QTest::newRow("PGM") << Entry::File << Encoded(pattern.convertToFormat(QImage::Format_Grayscale8), "PGM") << 0
+                         << Named("a PGM picture");
+    QTest::newRow("PPM") << Entry::File << Encoded(pattern, "PPM") << 0 << Named("a PPM picture");
+    // An icon of one 14000 x 14000 PNG, which Qt's ICO reader decoded, having checked only the
+    // icon directory's 256 x 256.
+    const QByteArray icon = QByteArray("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0", 14) + QByteArray(8, '\0') + PngClaiming(14000, 14000);
+    QTest::newRow("ICO holding a large PNG") << Entry::File << icon << 0 << Named("an ICO picture (an icon)");
+    QTest::newRow("SVG") << Entry::File << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n") << 0
+                         << Named("an SVG picture");
+    QTest::newRow("WebP") << Entry::File << QByteArray("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0", 34)
+                          << 0 << Named("a WebP picture");
+    QTest::newRow("TIFF") << Entry::File << QByteArray("II*\0\x08\0\0\0\0\0", 10) << 0 << Named("a TIFF picture");
+
+    // POSIX only (mkfifo, links to devices): each of these blocks an opening, or reads on
+    // without end.
     QTest::newRow("a pipe") << Entry::Pipe << QByteArray() << 0 << NotARegularFile;
     QTest::newRow("a link to /dev/zero") << Entry::LinkToZero << QByteArray() << 0 << NotARegularFile;
     QTest::newRow("a link to /dev/urandom") << Entry::LinkToRandom << QByteArray() << 0 << NotARegularFile;
 
-    // 2000 x 2000 points take 16 MB as 32 bits each: once for a file that holds every point,
-    // twice for one that does not, to find the points it lacks.
-    const QImage pattern = Pattern({2000, 2000});
-    const QByteArray bitmap = Encoded(pattern, "BMP");
-    QTest::newRow("a whole BMP in too little memory") << Entry::File << bitmap << 8 << NotEnoughMemory(16);
-    QTest::newRow("a BMP cut short in too little memory") << Entry::File << bitmap.left(bitmap.size() / 2) << 8
-                                                          << NotEnoughMemory(32);
-    // Each of these decodes into 32 bits a point; the PNG and JPEG decoders give that format
-    // before decoding, the GIF decoder does not.
-    for (const auto &[format, picture] :
-         {std::pair("PNG", pattern), std::pair("JPEG", pattern), std::pair("GIF", Noise({2000, 2000}))}) {
-        QTest::addRow("a whole %s in too little memory", format) << Entry::File << Encoded(picture, format) << 8
-                                                                 << NotEnoughMemory(16);
+    // POSIX only (setrlimit): 2000 x 2000 points take 16 MB as 32 bits each, once for a file
+    // that holds every point, twice for a BMP that does not, to find the points it lacks; the
+    // file's own bytes come on top.
+    const QImage large = Pattern({2000, 2000});
+    const QByteArray bitmap = Encoded(large, "BMP");
+    QTest::newRow("a whole BMP in too little memory") << Entry::File << bitmap << 20 << NotEnoughMemory(16'000'000 + bitmap.size());
+    const QByteArray cutBitmap = bitmap.left(bitmap.size() / 2);
+    QTest::newRow("a BMP cut short in too little memory") << Entry::File << cutBitmap << 20
+                                                          << NotEnoughMemory(32'000'000 + cutBitmap.size());
+    for (const auto &[format, picture] : {std::pair("PNG", large), std::pair("JPEG", large), std::pair("GIF", Noise({2000, 2000}))}) {
+        const QByteArray file = Encoded(picture, format);
+        QTest::addRow("a whole %s in too little memory", format) << Entry::File << file << 12 << NotEnoughMemory(16'000'000 + file.size());
     }
 }
 
@@ -470,9 +781,136 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn()
 
     const ChildLoad child = LoadInChild(path, memoryMiB);
 
-    QVERIFY2(child.ended, "the load did not end");
+    QVERIFY2(child.ended, "the load crashed, or did not end");
     QCOMPARE(child.exitCode, 1);
     QCOMPARE(child.standardError, Failure(path, reason) + QLatin1Char('\n'));
+}
+
+void tst_PictureLoading::refusesFilesCutAnywhere_data()
+{
+    QTest::addColumn<QByteArray>("whole");
+    QTest::addColumn<QList<qsizetype>>("cuts"); // the lengths to cut the file to
+
+    // Forty places from the first byte past the signature to the end, and each of the last
+    // sixteen bytes. A PNG or a JPEG is whole with its end chunk or marker only; a GIF, with
+    // the end of its first picture's data, which its last byte follows.
+    const auto spread = [](const QByteArray &file, qsizetype from) {
+        const qsizetype end = file.startsWith("GIF") ? file.size() - 1 : file.size();
+        QList<qsizetype> cuts;
+        for (int step = 0; step < 40; ++step)
+            cuts.append(from + (end - from) * step / 40);
+        for (qsizetype length = end - 16; length < end; ++length)
+            cuts.append(length);
+        return cuts;
+    };
+    const QImage noise = Noise({64, 48});
+    for (const char *format : {"PNG", "JPEG", "GIF"}) {
+        const QByteArray whole = Encoded(noise, format);
+        QTest::newRow(format) << whole << spread(whole, 8);
+    }
+    GifFile interlaced = GifOf(noise);
+    interlaced.interlaced = true;
+    QTest::newRow("GIF interlaced") << Written(interlaced) << spread(Written(interlaced), 8);
+    QTest::newRow("PNG interlaced") << InterlacedPng().first << spread(InterlacedPng().first, 8);
+    // At the start of every scan but the first, at its end marker, and in between.
+    const QByteArray progressive = WrittenJpeg(Pattern({64, 48}), JpegForm::Progressive);
+    QList<qsizetype> scanStarts = MarkerOffsets(progressive, 0xDA).mid(1);
+    QVERIFY(scanStarts.size() >= 8);
+    scanStarts.append(progressive.size() - 2);
+    QTest::newRow("JPEG progressive, at its scans") << progressive << scanStarts;
+    QTest::newRow("JPEG progressive") << progressive << spread(progressive, 8);
+}
+
+void tst_PictureLoading::refusesFilesCutAnywhere()
+{
+    QFETCH(QByteArray, whole);
+    QFETCH(QList<qsizetype>, cuts);
+    QTemporaryDir directory;
+    QVERIFY(LoadPicture(WrittenTo(directory, whole)).failure.isEmpty());
+
+    for (const qsizetype length : cuts) {
+        const QString path = WrittenTo(directory, whole.left(length));
+        const LoadedPicture loaded = LoadPicture(path);
+        QVERIFY2(loaded.picture.isNull() && loaded.failure.startsWith(Failure(path, QStringLiteral("the picture is damaged"))),
+                 qPrintable(QStringLiteral("cut to %1 of %2 bytes: %3").arg(length).arg(whole.size()).arg(loaded.failure)));
+    }
+}
+
+void tst_PictureLoading::judgesFilesWhateverTheLoggingRules_data()
+{
+    QTest::addColumn<QString>("rules");
+
+    // Qt's JPEG plugin passed libjpeg's warnings on through Qt's logging, and the loader judged
+    // a file by them: under these rules a cut file showed grey.
+    QTest::newRow("all logging off") << QStringLiteral("*=false");
+    QTest::newRow("Qt's picture decoders' logging off") << QStringLiteral("qt.gui.imageio=false");
+}
+
+void tst_PictureLoading::judgesFilesWhateverTheLoggingRules()
+{
+    QFETCH(QString, rules);
+    QTemporaryDir directory;
+    const QByteArray jpeg = Encoded(Noise({64, 48}), "JPEG");
+    const QString path = WrittenTo(directory, jpeg.left(jpeg.size() * 2 / 3));
+
+    const ChildLoad child = LoadInChild(path, 0, {QStringLiteral("QT_LOGGING_RULES=") + rules});
+
+    QVERIFY(child.ended);
+    QCOMPARE(child.exitCode, 1);
+    QCOMPARE(child.standardError, Failure(path, DamagedBecause(QStringLiteral("Premature end of JPEG file"))) + QLatin1Char('\n'));
+}
+
+void tst_PictureLoading::survivesAFileThatShrinksWhileItLoads()
+{
+#ifdef Q_OS_WIN
+    QSKIP("Windows does not let a file be shortened while another process has it open or mapped");
+#endif
+    // Run-length data that fills every row: the loader walked it in a mapping of the file, and
+    // reading the mapping past the file's new end killed the program with SIGBUS.
+    QByteArray bitmap("BM");
+    constexpr int Width = 2000;
+    constexpr int Height = 1000;
+    QByteArray header(52, '\0');
+    qToLittleEndian<quint32>(14 + 40 + 8, header.data() + 8);   // where the pixels start
+    qToLittleEndian<quint32>(40, header.data() + 12);           // the information header
+    qToLittleEndian<qint32>(Width, header.data() + 16);
+    qToLittleEndian<qint32>(Height, header.data() + 20);
+    qToLittleEndian<quint16>(1, header.data() + 24);            // planes
+    qToLittleEndian<quint16>(8, header.data() + 26);            // bits a point
+    qToLittleEndian<quint32>(1, header.data() + 28);            // RLE8
+    qToLittleEndian<quint32>(2, header.data() + 44);            // colours
+    bitmap += header + QByteArray("\0\0\0\0\xff\xff\xff\0", 8);
+    for (int y = 0; y < Height; ++y) {
+        for (int x = 0; x < Width; x += 2)
+            bitmap.append(1, char(1)).append(char(x / 2 % 2)); // runs of one point
+        bitmap.append("\0\0", 2);
+    }
+    bitmap.append("\0\1", 2);
+    QTemporaryDir directory;
+    const QString path = WrittenTo(directory, bitmap);
+    QVERIFY(LoadPicture(path).failure.isEmpty());
+
+    // The child loads the file again and again while this process cuts it short and writes it
+    // whole again; every load either shows the picture or refuses it, and the child ends well.
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--load-repeatedly"), path, QStringLiteral("40")});
+    QVERIFY(child.waitForStarted());
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadWrite));
+    const QDeadlineTimer deadline(60'000);
+    while (child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
+        file.resize(bitmap.size() / 3);
+        file.seek(0);
+        file.write(bitmap);
+        file.flush();
+        child.waitForFinished(1);
+    }
+    QVERIFY2(child.state() == QProcess::NotRunning, "the loads did not end");
+    QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(child.exitCode(), 0);
+    for (const QByteArray &line : child.readAllStandardOutput().split('\n')) {
+        QVERIFY2(line.isEmpty() || line == "loaded" || line.startsWith("Cannot load the picture "), line.constData());
+    }
 }
 
 void tst_PictureLoading::qtShowsJpegAndGifCutShortAsRead_data()
@@ -496,14 +934,23 @@ void tst_PictureLoading::qtShowsJpegAndGifCutShortAsRead()
     if (!warning.isEmpty())
         QTest::ignoreMessage(QtWarningMsg, warning.constData());
 
-    // The loader refuses these files itself only because Qt reports them as read, with the
-    // points that they lack made up, grey (JPEG) or black (this opaque GIF); were Qt to refuse
-    // them, the loader's own checks would no longer be needed.
+    // The loader reads these formats with their own libraries, not with Qt's readers, because
+    // Qt reports such files as read, with the points that they lack made up, grey (JPEG) or
+    // black (this opaque GIF).
     const QImage shown = reader.read();
     QCOMPARE(shown.size(), noise.size());
     const QImage expected = QImage::fromData(whole).convertToFormat(QImage::Format_RGB32);
     const QImage bottomRow = shown.convertToFormat(QImage::Format_RGB32).copy(0, noise.height() - 1, noise.width(), 1);
     QVERIFY(bottomRow != expected.copy(0, noise.height() - 1, noise.width(), 1));
+}
+
+void tst_PictureLoading::qtShowsSixteenBitPngWithATransparentColourWrong()
+{
+    const auto [file, expected] = SixteenBitRgbWithTransparentColour();
+
+    // The loader reads PNG with libpng itself, not with Qt's reader, because this is how Qt 6.4
+    // shows such a file; once Qt shows it right, its reader could serve again.
+    QVERIFY(QtDecoded(file) != expected);
 }
 
 int main(int argc, char *argv[])
@@ -512,6 +959,18 @@ int main(int argc, char *argv[])
     if (argc == 4 && qstrcmp(argv[1], "--load-in-child") == 0) {
         QGuiApplication app(argc, argv);
         return LoadAndSay(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]).toInt());
+    }
+    if (argc == 3 && qstrcmp(argv[1], "--write-corpus") == 0) {
+        QGuiApplication app(argc, argv);
+        return WriteCorpus(QString::fromLocal8Bit(argv[2]));
+    }
+    if (argc == 4 && qstrcmp(argv[1], "--load-repeatedly") == 0) {
+        QGuiApplication app(argc, argv);
+        for (int load = 0; load < QByteArray(argv[3]).toInt(); ++load) {
+            const LoadedPicture loaded = LoadPicture(QString::fromLocal8Bit(argv[2]));
+            std::printf("%s\n", loaded.picture.isNull() ? qPrintable(loaded.failure) : "loaded");
+        }
+        return 0;
     }
     QApplication app(argc, argv);
     tst_PictureLoading test;

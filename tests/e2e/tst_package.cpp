@@ -339,6 +339,9 @@ void tst_Package::controlNamesItsRelations_data()
     QTest::newRow("Depends libqt6widgets6") << QStringLiteral("Depends") << QStringLiteral("libqt6widgets6");
     QTest::newRow("Depends libqt6gui6") << QStringLiteral("Depends") << QStringLiteral("libqt6gui6");
     QTest::newRow("Depends libqt6core6") << QStringLiteral("Depends") << QStringLiteral("libqt6core6");
+    QTest::newRow("Depends libpng16-16") << QStringLiteral("Depends") << QStringLiteral("libpng16-16");
+    QTest::newRow("Depends libjpeg62-turbo") << QStringLiteral("Depends") << QStringLiteral("libjpeg62-turbo");
+    QTest::newRow("Depends libgif7") << QStringLiteral("Depends") << QStringLiteral("libgif7");
     // Loaded at run time, so no tool can find it: without a platform plugin nothing shows.
     QTest::newRow("Depends qt6-qpa-plugins") << QStringLiteral("Depends") << QStringLiteral("qt6-qpa-plugins");
     QTest::newRow("Recommends fonts-liberation")

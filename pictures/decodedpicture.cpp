@@ -1,0 +1,14 @@
+#include "decodedpicture.h"
+
+#include <cstdlib>
+
+std::optional<QImage> NewPicture(QSize size, QImage::Format format)
+{
+    const qint64 rowBytes = RowBytes(size.width(), QImage::toPixelFormat(format).bitsPerPixel());
+    if (size.isEmpty() || rowBytes > INT_MAX)
+        return std::nullopt;
+    void *points = std::malloc(size_t(rowBytes * size.height()));
+    if (!points)
+        return std::nullopt;
+    return QImage(static_cast<uchar *>(points), size.width(), size.height(), rowBytes, format, std::free, points);
+}

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+#include <optional>
+
+// The largest picture the program loads, in pixels. Each decoder checks it against the size in
+// the file's header before it allocates anything for the points, and against what it decoded.
+// A file is decoded once into a picture of four bytes a pixel, which the picture box then
+// shares; only a BMP that can leave points undefined is decoded twice (see bitmapfile.h). So
+// this bounds a load at about 400 MB for the picture, and the file's own bytes, which the
+// loader holds while it decodes them.
+inline constexpr qint64 MaxPicturePixels = 100'000'000;
+
+// What a decoder made of a file's bytes: the picture, or the one reason why there is none.
+struct DecodedPicture
+{
+    enum class Outcome {
+        Decoded,
+        Damaged,     // cut short or inconsistent
+        TooLarge,    // more points than MaxPicturePixels
+        OutOfMemory, // a picture of its size, or the decoder's own memory, could not be allocated
+        KindNotRead, // a format, or a kind of a format, that the program does not read
+    };
+
+    QImage picture{};
+    Outcome outcome = Outcome::Decoded;
+    // Damaged: what is wrong, in the decoder's own words where they help ("CRC error"), empty
+    // where nothing more can be said. KindNotRead: what the picture is, and what the program
+    // reads instead ("a 12-bit JPEG picture; this program reads only 8-bit JPEG pictures").
+    QString detail{};
+    QSize claimedSize{};    // TooLarge: the size that the file claims
+    qint64 neededBytes = 0; // OutOfMemory: about how much the decoding needs
+
+    static DecodedPicture Of(QImage picture) { return {.picture = std::move(picture)}; }
+    static DecodedPicture Damaged(QString detail = {}) { return {.outcome = Outcome::Damaged, .detail = std::move(detail)}; }
+    static DecodedPicture TooLarge(QSize size) { return {.outcome = Outcome::TooLarge, .claimedSize = size}; }
+    static DecodedPicture OutOfMemory(qint64 bytes) { return {.outcome = Outcome::OutOfMemory, .neededBytes = bytes}; }
+    static DecodedPicture KindNotRead(QString kind) { return {.outcome = Outcome::KindNotRead, .detail = std::move(kind)}; }
+};
+
+// A refusal as too large when width x height points are more than the limit, taken as 64-bit
+// numbers so that no header value can overflow the product; nothing when they are within it.
+inline std::optional<DecodedPicture> RefusedForSize(qint64 width, qint64 height)
+{
+    if (width * height <= MaxPicturePixels)
+        return std::nullopt;
+    return DecodedPicture::TooLarge(QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX))));
+}
+
+// The bytes that a row of points takes, in a QImage and in a BMP file's pixel data alike:
+// both pad each row to a whole number of 32-bit words.
+inline qint64 RowBytes(qint64 points, int bitsPerPoint)
+{
+    return (points * bitsPerPoint + 31) / 32 * 4;
+}
+
+// How many bytes a picture of this size and format takes.
+inline qint64 PictureBytes(QSize size, QImage::Format format)
+{
+    return RowBytes(size.width(), QImage::toPixelFormat(format).bitsPerPixel()) * size.height();
+}
+
+// A picture of the size and format whose points are not set yet, or nothing where its memory
+// cannot be had. The memory is allocated here rather than by QImage itself, which reports a
+// failed allocation on Qt's message channel as well as with a null picture: a failure is the
+// loader's to tell, in its own line, whatever Qt's logging rules say.
+std::optional<QImage> NewPicture(QSize size, QImage::Format format);
