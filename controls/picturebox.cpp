@@ -90,8 +90,10 @@ ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 
 void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 {
-    // Outside the box, or beyond its image until a new size takes effect (see imageHolds()).
-    if (x >= width() || y >= height() || !imageHolds(x, y))
+    // Beyond the box's image or outside the box, which differ until a new size takes effect
+    // (see imageHolds()). The image is asked first: its size lies in the box itself, the box's
+    // own in another object of Qt's.
+    if (!imageHolds(x, y) || x >= width() || y >= height())
         return;
     if (!m_writablePoints)
         makePointsWritable();
