@@ -413,10 +413,10 @@ struct PassSize
     double target;    // the highest ratio aimed for against the own dispatcher's loop
 };
 
-// At 100x50 every point lands in the result box, which paints what it was given once a frame,
-// and a pass is short, so the Combine button paints its disabled look every 5000 points. Both
-// are what the user sees, and they weigh on this ratio, most under X, where a paint waits for
-// the server to take the one before; at 1000x1000 nearly every point falls outside the box.
+// At 100x50 a pass is short: the Combine button, greyed at its start and enabled again at its
+// end, repaints every 5000 points, and the result box paints what it was given once a frame.
+// The user sees both, and both weigh on this ratio, most under X, where each paint waits for
+// the server to have taken the one before. At 1000x1000 they come once in a million points.
 const std::array PassSizes{
     PassSize{{100, 50}, "BM_PassAgainstBareLoops/100x50", "Blend pass, two 100x50 pictures", 1.15},
     PassSize{{1000, 1000}, "BM_PassAgainstBareLoops/1000x1000", "Blend pass, 1000x1000 first picture",
