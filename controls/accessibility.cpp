@@ -1,16 +1,19 @@
 #include "accessibility.h"
 
+#include "panel.h"
+#include "picturebox.h"
+
 #include <QAccessibleWidget>
-#include <QWidget>
+#include <QDialog>
 
 namespace {
 
-// A picture box read as an image. The size in its description is worked out when asked, so
-// that it follows the picture that the box took.
+// A picture box read as an image. Its description is worked out when asked, so that it follows
+// the picture that the box took and what its window last said the box holds.
 class AccessiblePictureBox : public QAccessibleWidget
 {
 public:
-    explicit AccessiblePictureBox(QWidget *box)
+    explicit AccessiblePictureBox(PictureBox *box)
         : QAccessibleWidget(box, QAccessible::Graphic)
     {
     }
@@ -19,7 +22,63 @@ public:
     {
         if (kind != QAccessible::Description)
             return QAccessibleWidget::text(kind);
-        return QStringLiteral("%1 by %2 pixels").arg(widget()->width()).arg(widget()->height());
+        const QString size = QStringLiteral("%1 by %2 pixels").arg(widget()->width()).arg(widget()->height());
+        const QString holds = widget()->accessibleDescription();
+        return holds.isEmpty() ? size : QStringLiteral("%1, %2").arg(holds, size);
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.busy = static_cast<const PictureBox *>(widget())->isBusy();
+        return state;
+    }
+};
+
+// A panel read as a pane, holding every control in it but its background.
+class AccessiblePanel : public QAccessibleWidget
+{
+public:
+    explicit AccessiblePanel(Panel *panel)
+        : QAccessibleWidget(panel, QAccessible::Pane)
+    {
+    }
+
+    int childCount() const override { return int(readChildren().size()); }
+    QAccessibleInterface *child(int index) const override { return readChildren().value(index); }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(readChildren().indexOf(child));
+    }
+
+private:
+    QList<QAccessibleInterface *> readChildren() const
+    {
+        const QWidget *background = static_cast<const Panel *>(widget())->background();
+        QList<QAccessibleInterface *> children;
+        for (int i = 0; i < QAccessibleWidget::childCount(); ++i) {
+            QAccessibleInterface *child = QAccessibleWidget::child(i);
+            if (child && child->object() != background)
+                children.append(child);
+        }
+        return children;
+    }
+};
+
+// A dialog read as Qt reads one, and as modal while it is.
+class AccessibleDialog : public QAccessibleWidget
+{
+public:
+    explicit AccessibleDialog(QDialog *dialog)
+        : QAccessibleWidget(dialog, QAccessible::Dialog)
+    {
+    }
+
+    QAccessible::State state() const override
+    {
+        QAccessible::State state = QAccessibleWidget::state();
+        state.modal = widget()->isModal();
+        return state;
     }
 };
 
@@ -27,13 +86,13 @@ public:
 
 QAccessibleInterface *AccessibleControl(const QString &className, QObject *object)
 {
-    // Qt asks with the name of each class of the object in turn, from its own class up.
-    if (!object || !object->isWidgetType())
-        return nullptr;
-    auto *widget = static_cast<QWidget *>(object);
+    // Qt asks with the name of each class of the object in turn, from its own class up, and
+    // asks its own factory for a class that this one leaves.
     if (className == QLatin1String("PictureBox"))
-        return new AccessiblePictureBox(widget);
+        return new AccessiblePictureBox(static_cast<PictureBox *>(object));
     if (className == QLatin1String("Panel"))
-        return new QAccessibleWidget(widget, QAccessible::Pane);
+        return new AccessiblePanel(static_cast<Panel *>(object));
+    if (className == QLatin1String("QDialog"))
+        return new AccessibleDialog(static_cast<QDialog *>(object));
     return nullptr;
 }

@@ -6,6 +6,9 @@ class QAccessibleInterface;
 
 // How screen readers see the program's own controls. Qt describes its own widgets itself; a
 // widget class of the program's own would be read as a nameless "filler", so this tells Qt
-// what each one is: a picture box an image, named by its window and described by its size;
-// a panel a pane. SetUpControls() installs it for the whole application (controlsetup.h).
+// what each one is: a picture box an image, named by its window and described by what the
+// window says it holds and by its size, busy while a pass draws into it; a panel a pane, which
+// leaves out the control that serves as its background. A dialog is read as Qt reads one, and
+// also as modal while it blocks the other windows. SetUpControls() installs it for the whole
+// application (controlsetup.h).
 QAccessibleInterface *AccessibleControl(const QString &className, QObject *object);

@@ -4,8 +4,10 @@
 
 // The area of a window that its controls lie on. A picture box shows its picture to its very
 // edge, and a pass reads the points it shows, so the box cannot draw its own focus frame
-// without covering points: the client area draws it around the box instead, in the space
-// beside it, beneath every control.
+// without covering points; nor may the frame of a control lie over a box that has slid beneath
+// it. So the client area draws the focus frame of the control in it that has the focus, around
+// the control, in the space beside it, beneath every control: where there is no room (a grown
+// picture at the area's edge or beneath its neighbours), that part of the frame does not show.
 class ClientArea : public QWidget
 {
     Q_OBJECT

@@ -1,13 +1,29 @@
 #include "focusframe.h"
 
-#include <QStyleOptionFocusRect>
+#include <QStyleOption>
 #include <QStylePainter>
 
-void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused, const QWidget &backdrop)
+QMargins FocusFrameMargins(const QWidget &canvas)
 {
-    QStyleOptionFocusRect option;
+    const int across = canvas.style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, &canvas);
+    const int down = canvas.style()->pixelMetric(QStyle::PM_FocusFrameVMargin, nullptr, &canvas);
+    return QMargins(across, down, across, down);
+}
+
+QRect FocusFrameAround(const QWidget &control, const QWidget &canvas)
+{
+    const QWidget *window = canvas.window();
+    const QPoint topLeft = control.mapTo(window, QPoint()) - canvas.mapTo(window, QPoint());
+    return QRect(topLeft, control.size()).marginsAdded(FocusFrameMargins(canvas));
+}
+
+void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused)
+{
+    QStyleOption option;
     option.initFrom(&focused);
     option.rect = area;
-    option.backgroundColor = backdrop.palette().color(backdrop.backgroundRole());
-    QStylePainter(&canvas).drawPrimitive(QStyle::PE_FrameFocusRect, option);
+    QStylePainter painter(&canvas);
+    // Some styles fill the whole rectangle and leave the rest to the focus frame widget's mask.
+    painter.setClipRegion(QRegion(area) - QRegion(area.marginsRemoved(FocusFrameMargins(canvas))));
+    painter.drawControl(QStyle::CE_FocusFrame, option);
 }

@@ -1,10 +1,19 @@
 #pragma once
 
+class QMargins;
 class QRect;
 class QWidget;
 
+// How wide the style draws a focus frame, on each side of its control (see focusstyle.h).
+QMargins FocusFrameMargins(const QWidget &canvas);
+
+// Where the focus frame of control lies on canvas, in canvas's coordinates: around the control,
+// in the room of its margins beside it. Canvas and control lie in the same window.
+QRect FocusFrameAround(const QWidget &control, const QWidget &canvas);
+
 // Paints the style's focus frame of the control focused onto canvas, along area (in canvas's
-// coordinates), on the background of backdrop, the widget that shows beneath the frame. The
-// frame follows the control's own state: whether it has the focus, and whether the keyboard
-// moved it there, which some styles (Fusion among them) require before they draw one at all.
-void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused, const QWidget &backdrop);
+// coordinates): the frame that the style draws apart from a control (CE_FocusFrame, as Qt's
+// QFocusFrame draws it), within the margins along the inside of area. The frame follows the
+// control's own state: whether it has the focus, and whether the keyboard moved it there,
+// which the program's style requires before it draws one at all.
+void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused);

@@ -2,13 +2,14 @@
 
 #include "focusframe.h"
 
+#include <QApplication>
 #include <QFocusFrame>
-#include <QStyleOption>
 
-// Qt's own focus frame draws around the widget that it frames, outside it; a panel that fills
-// its window has no room there, so this one lies over the panel, just inside its border. As
-// Qt's does, it shows only the ring that the style's mask leaves of it, so that the controls
-// beneath show through, and it takes no input: the pointer reaches them.
+// Qt's own focus frame draws around the one widget that it frames, beneath it; a panel that
+// fills its window has no room around it, and its background covers the room around the
+// controls in it, so this one lies over the whole panel and draws the frame of whichever of
+// them has the focus. It shows only that frame (its mask), so that the controls beneath show
+// through, and it takes no input: the pointer reaches them.
 class PanelFocusFrame : public QFocusFrame
 {
 public:
@@ -16,27 +17,48 @@ public:
         : QFocusFrame(panel->parentWidget())
         , m_panel(panel)
     {
+        connect(qApp, &QApplication::focusChanged, this, &PanelFocusFrame::follow);
     }
 
-    void place(const QRect &area)
+    void place()
     {
-        setGeometry(area);
-        QStyleOption option;
-        option.initFrom(this);
-        QStyleHintReturnMask ring;
-        if (style()->styleHint(QStyle::SH_FocusFrame_Mask, &option, this, &ring))
-            setMask(ring.region);
+        setGeometry(m_panel->geometry());
+        follow();
     }
 
 protected:
     void paintEvent(QPaintEvent *) override
     {
-        if (!m_panel->hasFocus())
-            return;
-        PaintFocusFrame(*this, rect(), *m_panel, *m_panel);
+        if (const QWidget *control = focusedControl())
+            PaintFocusFrame(*this, frameOf(*control), *control);
     }
 
 private:
+    // The panel, or the control in it, that has the focus, if any.
+    const QWidget *focusedControl() const
+    {
+        const QWidget *focused = QApplication::focusWidget();
+        return focused && (focused == m_panel || m_panel->isAncestorOf(focused)) ? focused : nullptr;
+    }
+
+    QRect frameOf(const QWidget &control) const
+    {
+        return &control == m_panel ? rect() : FocusFrameAround(control, *this);
+    }
+
+    void follow()
+    {
+        const QWidget *control = focusedControl();
+        if (!control) {
+            hide();
+            return;
+        }
+        const QRect frame = frameOf(*control);
+        setMask(QRegion(frame) - QRegion(frame.marginsRemoved(FocusFrameMargins(*this))));
+        show();
+        update();
+    }
+
     const Panel *m_panel;
 };
 
@@ -48,26 +70,19 @@ Panel::Panel(QWidget *parent)
     m_focusFrame = new PanelFocusFrame(this);
 }
 
-void Panel::focusInEvent(QFocusEvent *event)
+void Panel::setBackground(QWidget *control)
 {
-    m_focusFrame->update();
-    QFrame::focusInEvent(event);
-}
-
-void Panel::focusOutEvent(QFocusEvent *event)
-{
-    m_focusFrame->update();
-    QFrame::focusOutEvent(event);
+    m_background = control;
 }
 
 void Panel::moveEvent(QMoveEvent *event)
 {
-    m_focusFrame->place(contentsRect().translated(pos()));
+    m_focusFrame->place();
     QFrame::moveEvent(event);
 }
 
 void Panel::resizeEvent(QResizeEvent *event)
 {
-    m_focusFrame->place(contentsRect().translated(pos()));
+    m_focusFrame->place();
     QFrame::resizeEvent(event);
 }

@@ -1,14 +1,16 @@
 #pragma once
 
 #include <QFrame>
+#include <QPointer>
 
 class PanelFocusFrame;
 
 // A panel: a framed area that holds other controls and that the user can tab to. The controls
 // it holds may cover it whole (the About window's is covered by the disabled button that serves
-// as its background), so a panel shows its focus in front of them: the style's focus frame just
-// inside its border, drawn by a focus frame widget laid over it (Qt's own kind of widget for a
-// focus frame drawn apart from the widget it belongs to, which screen readers skip).
+// as its background), so the focus frames of the panel and of every control in it are drawn in
+// front of them all, by a focus frame widget laid over the panel (Qt's own kind of widget for a
+// focus frame drawn apart from the widget it belongs to, which screen readers skip): the
+// panel's own along its edge, over its border, a control's around the control.
 class Panel : public QFrame
 {
     Q_OBJECT
@@ -16,13 +18,17 @@ class Panel : public QFrame
 public:
     explicit Panel(QWidget *parent);
 
+    // The control that lies beneath all the others as the panel's background: it shows, but
+    // holds nothing to read or to use, so screen readers are not shown it (accessibility.h).
+    void setBackground(QWidget *control);
+    QWidget *background() const { return m_background; }
+
 protected:
-    void focusInEvent(QFocusEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
     void moveEvent(QMoveEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
     // In the panel's parent, in front of the panel and so of everything in it.
     PanelFocusFrame *m_focusFrame = nullptr;
+    QPointer<QWidget> m_background;
 };

@@ -2,6 +2,7 @@
 
 #include <colours.h>
 
+#include <QAccessible>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
@@ -67,6 +68,15 @@ void PictureBox::setPicture(const QImage &picture)
     }
     resize(m_imageSize);
     update();
+}
+
+void PictureBox::setBusy(bool busy)
+{
+    m_busy = busy;
+    QAccessible::State changed;
+    changed.busy = true;
+    QAccessibleStateChangeEvent event(this, changed);
+    QAccessible::updateAccessibility(&event);
 }
 
 float PictureBox::widthInTwips() const

@@ -31,6 +31,10 @@ public:
     // keeps its left and top.
     void setPicture(const QImage &picture);
 
+    // Whether a pass is drawing into the box, which screen readers are told (accessibility.h).
+    void setBusy(bool busy);
+    bool isBusy() const { return m_busy; }
+
     float widthInTwips() const override;
     float heightInTwips() const override;
     ColourWord readPixel(std::int32_t x, std::int32_t y) const override;
@@ -68,5 +72,6 @@ private:
     QRgb *m_writablePoints = nullptr; // the same points, once the box writes into them
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
+    bool m_busy = false;
     ShownArea m_shownArea{*this};
 };

@@ -23,8 +23,10 @@ TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream d
 # headless Weston with Qt's Wayland plugin (weston, qt6-wayland).
 TEST_PACKAGES+=(lintian weston qt6-wayland)
 # The end-to-end tests also run the program under the platform theme that Qt loads on a GNOME
-# desktop (qt6-gtk-platformtheme), which brings GTK in.
-TEST_PACKAGES+=(qt6-gtk-platformtheme)
+# desktop (qt6-gtk-platformtheme), which brings GTK in, with its dark Adwaita, and under qt6ct's
+# dark colour scheme (qt6ct). tst_keyboard needs a real window manager, one that gives the
+# keyboard back to the main window when the About window closes (openbox).
+TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct openbox)
 # libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/memcheck

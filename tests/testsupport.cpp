@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -139,6 +140,67 @@ ShownText ReadShownText(const QImage &area)
     return shown;
 }
 
+namespace {
+
+// The points near area that count: all of them, or those of its edge alone, as far in as out.
+FocusAppearance MeasureChange(const QImage &unfocused, const QImage &focused, const QRect &area, bool edgeOnly)
+{
+    constexpr int Reach = 3;
+    const QImage before = unfocused.convertToFormat(QImage::Format_RGB32);
+    const QImage after = focused.convertToFormat(QImage::Format_RGB32);
+    const QRect outer = area.marginsAdded(QMargins(Reach, Reach, Reach, Reach)) & before.rect();
+    const QRect inner = edgeOnly ? area.marginsRemoved(QMargins(Reach, Reach, Reach, Reach)) : QRect();
+    QList<double> changes;
+    for (int y = outer.top(); y <= outer.bottom(); ++y) {
+        for (int x = outer.left(); x <= outer.right(); ++x) {
+            if (!inner.contains(x, y))
+                changes.append(ContrastRatio(before.pixel(x, y), after.pixel(x, y)));
+        }
+    }
+    std::sort(changes.begin(), changes.end(), std::greater<>());
+    FocusAppearance appearance;
+    appearance.required = area.width() * area.height() - (area.width() - 4) * (area.height() - 4);
+    appearance.change = changes.size() >= appearance.required ? changes.at(appearance.required - 1) : 1;
+    return appearance;
+}
+
+} // namespace
+
+FocusAppearance MeasureFocusAppearance(const QImage &unfocused, const QImage &focused, const QRect &control)
+{
+    return MeasureChange(unfocused, focused, control, true);
+}
+
+FocusAppearance MeasureHighlight(const QImage &unfocused, const QImage &focused, const QRect &item)
+{
+    return MeasureChange(unfocused, focused, item, false);
+}
+
+QRect InWindow(const QWidget &widget)
+{
+    return QRect(widget.mapTo(widget.window(), QPoint()), widget.size());
+}
+
+QString FocusShownAtEveryStop(const QWidget &window, const QImage &start, const QList<TabStop> &stops)
+{
+    QImage unfocused = start;
+    for (const TabStop &stop : stops) {
+        const QRect control = InWindow(*window.findChild<QWidget *>(stop.control));
+        const FocusAppearance shown = MeasureFocusAppearance(unfocused, stop.screen, control);
+        qInfo().noquote() << QStringLiteral("The focus on %1 changes %2 points by %3:1 at least.")
+                                 .arg(stop.control)
+                                 .arg(shown.required)
+                                 .arg(shown.change, 0, 'f', 2);
+        if (shown.change < 3)
+            return QStringLiteral("the focus on %1 changes %2 points by only %3:1")
+                .arg(stop.control)
+                .arg(shown.required)
+                .arg(shown.change, 0, 'f', 2);
+        unfocused = stop.screen;
+    }
+    return QString();
+}
+
 QStringList ControlsReached(const QList<TabStop> &stops)
 {
     QStringList controls;
@@ -158,15 +220,32 @@ QString StopsThatLookAlike(const QList<TabStop> &stops)
     return QString();
 }
 
-void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check)
+void WithModalWindowOpen(const std::function<void()> &open, const std::function<void(QDialog &)> &check)
 {
-    QTimer::singleShot(0, &opener, [check] {
+    // The window opens from the event loop once open has returned; on each turn of the loop
+    // until then, and so inside the window's own loop once it has opened, the watch looks for it.
+    bool closed = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
         auto *window = qobject_cast<QDialog *>(QApplication::activeModalWidget());
-        QVERIFY(window);
-        QVERIFY(QTest::qWaitForWindowExposed(window));
-        check(*window);
+        if (!window)
+            return;
+        watch.stop();
+        [&] {
+            QVERIFY(QTest::qWaitForWindowExposed(window));
+            check(*window);
+        }();
         if (window->isVisible())
             window->reject();
+        closed = true;
     });
-    opener.trigger();
+    watch.start();
+    open();
+    QVERIFY2(QTest::qWaitFor([&] { return closed; }), "the modal window did not open");
+}
+
+void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check)
+{
+    WithModalWindowOpen([&opener] { opener.trigger(); }, check);
 }

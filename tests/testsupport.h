@@ -86,7 +86,34 @@ struct ShownText
 };
 ShownText ReadShownText(const QImage &area);
 
-// Triggers opener, which opens a modal window, and runs check on that window from inside the
-// window's own event loop once it shows; check is to close it. Returns once it has closed,
-// closed here when a failed check returned early.
+// How a control shows the focus, measured as WCAG 2.2 measures a focus indicator: the points
+// near its edge, inside or out, whose colour the focus changes the most. The indicator must
+// change an area at least as large as a line two pixels wide along the control's edge by at
+// least 3:1 (a contrast ratio between the same point unfocused and focused).
+struct FocusAppearance
+{
+    int required = 0;    // the area of a line two pixels wide along the control's edge
+    double change = 1;   // the least change among the `required` points that change most
+};
+// From two pictures of the same window, with and without the focus on the control that lies at
+// control in them. Only the points near the control's edge count, inside or out, where a focus
+// frame lies: further in, a text box's cursor blinks, which is no indicator on its own.
+FocusAppearance MeasureFocusAppearance(const QImage &unfocused, const QImage &focused, const QRect &control);
+// The same for an item that shows the focus in its colours: all of its points count.
+FocusAppearance MeasureHighlight(const QImage &unfocused, const QImage &focused, const QRect &item);
+
+// The rectangle of widget in its window, as the window's own picture shows it.
+QRect InWindow(const QWidget &widget);
+
+// Empty when every stop shows the focus on its control as the measure above asks, each against
+// the stop before it (the first against start, the window before the first Tab); otherwise
+// names the first that does not. Logs the change measured at each stop.
+QString FocusShownAtEveryStop(const QWidget &window, const QImage &start, const QList<TabStop> &stops);
+
+// Calls open, which asks for a modal window that opens from the event loop once open has
+// returned, and runs check on that window from inside the window's own event loop once it
+// shows; check is to close it. Returns once it has closed, closed here when a failed check
+// returned early.
+void WithModalWindowOpen(const std::function<void()> &open, const std::function<void(QDialog &)> &check);
+// The same, the window asked for by triggering opener.
 void WithModalWindowOpen(QAction &opener, const std::function<void(QDialog &)> &check);

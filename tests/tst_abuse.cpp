@@ -148,9 +148,11 @@ void tst_Abuse::abuseDuringAPassLeavesOneExactPass()
                 openAbout = nullptr;
                 QTest::mouseClick(Find(*about, "cmdOk"), Qt::LeftButton);
             }
+        } else if (opening) {
+            // The About window opens from the event loop once its action has returned.
         } else if (step == 4 * Rounds) {
             abuser.stop();
-        } else if (!opening) {
+        } else {
             switch (step++ % 4) {
             case 0:
                 QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, onCombine);
@@ -164,10 +166,8 @@ void tst_Abuse::abuseDuringAPassLeavesOneExactPass()
                     QTest::keyClick(window.windowHandle(), key);
                 break;
             case 3:
-                // Not from inside this turn: Qt fires no timer again while its own slot runs,
-                // and the About window's event loop would run inside it.
                 opening = true;
-                QTimer::singleShot(0, program.mnuAuthor, &QAction::trigger);
+                program.mnuAuthor->trigger();
                 break;
             }
         }

@@ -6,7 +6,11 @@
 #include <main.h>
 
 #include <QAccessible>
+#include <QAction>
+#include <QDialog>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 
 #include <memory>
 
@@ -43,6 +47,8 @@ private slots:
     void focusableControlsHaveANameAndARole();
     void everyFocusableControlIsNamedAndEnabled_data();
     void everyFocusableControlIsNamedAndEnabled();
+    void resultSaysWhatItHoldsAndIsBusyDuringAPass();
+    void aboutIsModalAndItsBackgroundIsNotRead();
 };
 
 void tst_Accessibility::focusableControlsHaveANameAndARole_data()
@@ -60,8 +66,8 @@ void tst_Accessibility::focusableControlsHaveANameAndARole_data()
     QTest::newRow("main window: the second picture")
         << "Main" << "Picture2" << QAccessible::Graphic << "Second picture" << "100 by 50 pixels";
     QTest::newRow("main window: Combine") << "Main" << "Command1" << QAccessible::Button << "Combine" << "";
-    QTest::newRow("main window: the result, of its first size")
-        << "Main" << "Picture3" << QAccessible::Graphic << "Result" << "100 by 50 pixels";
+    QTest::newRow("main window: the result, empty, of its first size")
+        << "Main" << "Picture3" << QAccessible::Graphic << "Result" << "Empty, 100 by 50 pixels";
     QTest::newRow("About window: the panel")
         << "frmAuthor" << "Picture1" << QAccessible::Pane << "Credits and contacts" << "";
     QTest::newRow("About window: the contacts, by their frame's caption")
@@ -125,6 +131,68 @@ void tst_Accessibility::everyFocusableControlIsNamedAndEnabled()
     found.sort();
     focusable.sort();
     QCOMPARE(found, focusable);
+}
+
+// A screen reader hears what the result box holds before, during and after a pass (that the
+// pass's end reaches it as an event, tst_screenreader checks on the accessibility bus), and
+// Combine, disabled meanwhile, is not said to take the focus.
+void tst_Accessibility::resultSaysWhatItHoldsAndIsBusyDuringAPass()
+{
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QVERIFY(window.loadPictures(directory.path()).isEmpty());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *result = window.findChild<QWidget *>(QStringLiteral("Picture3"));
+    auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    QCOMPARE(AccessibleOf(result)->text(QAccessible::Description), QStringLiteral("Empty, 100 by 50 pixels"));
+    QVERIFY(!AccessibleOf(result)->state().busy);
+
+    // From inside the pass, where it hands control to the event loop.
+    QString descriptionDuringThePass;
+    bool busyDuringThePass = false;
+    QAccessible::State combineDuringThePass;
+    QTimer::singleShot(0, result, [&] {
+        descriptionDuringThePass = AccessibleOf(result)->text(QAccessible::Description);
+        busyDuringThePass = AccessibleOf(result)->state().busy;
+        combineDuringThePass = AccessibleOf(combine)->state();
+    });
+    QTest::mouseClick(combine, Qt::LeftButton);
+
+    QCOMPARE(descriptionDuringThePass, QStringLiteral("Blending the two pictures, 100 by 50 pixels"));
+    QVERIFY(busyDuringThePass);
+    QVERIFY(combineDuringThePass.disabled);
+    QVERIFY(!combineDuringThePass.focusable);
+    QCOMPARE(AccessibleOf(result)->text(QAccessible::Description),
+             QStringLiteral("The blend of the two pictures, 100 by 50 pixels"));
+    QVERIFY(!AccessibleOf(result)->state().busy);
+    QVERIFY(AccessibleOf(combine)->state().focusable);
+}
+
+// Opened from the main window's menu, the About window is read as a modal dialog, and its
+// panel holds the frames and Bye, not the disabled button beneath them that serves as its
+// background.
+void tst_Accessibility::aboutIsModalAndItsBackgroundIsNotRead()
+{
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QAccessible::Role role = QAccessible::NoRole;
+    bool modal = false;
+    QStringList panelHolds;
+    WithModalWindowOpen(*window.findChild<QAction *>(QStringLiteral("mnuAuthor")), [&](QDialog &about) {
+        role = AccessibleOf(&about)->role();
+        modal = AccessibleOf(&about)->state().modal;
+        QAccessibleInterface *panel = AccessibleOf(about.findChild<QWidget *>(QStringLiteral("Picture1")));
+        for (int i = 0; i < panel->childCount(); ++i)
+            panelHolds << panel->child(i)->object()->objectName();
+        about.accept();
+    });
+
+    QCOMPARE(role, QAccessible::Dialog);
+    QVERIFY(modal);
+    QCOMPARE(panelHolds, QStringList({"Frame1", "Frame2", "cmdOk"}));
 }
 
 QTEST_MAIN(tst_Accessibility)

@@ -80,6 +80,7 @@ private slots:
     void textsReadLineByLine();
     void pointerOverAFrameTurnsItsTextBlue_data();
     void pointerOverAFrameTurnsItsTextBlue();
+    void keepsTheStandardSchemesColours();
     void textsReadWellUnderADarkScheme_data();
     void textsReadWellUnderADarkScheme();
     void enterClosesTheWindowWhereverTheFocusIs_data();
@@ -195,19 +196,24 @@ void tst_FrmAuthor::controlsStackAndTakeTheFocusInOrder()
 
 void tst_FrmAuthor::everyTabStopShowsTheFocus()
 {
-    // A text box shows the focus by its text cursor; steady, it shows in every picture.
+    // A text box with the focus shows its text cursor too, which blinks; held steady, it shows
+    // the same in every picture.
     const int flashTime = QApplication::cursorFlashTime();
     QApplication::setCursorFlashTime(0);
     const auto restoreFlashTime = qScopeGuard([flashTime] { QApplication::setCursorFlashTime(flashTime); });
     frmAuthor about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
+    const QImage before = about.grab().toImage();
 
     const QList<TabStop> stops = TabThrough(about, 4);
 
     QCOMPARE(ControlsReached(stops), QStringList({"Text2", "Text1", "cmdOk", "Picture1"}));
     const QString alike = StopsThatLookAlike(stops);
     QVERIFY2(alike.isEmpty(), qPrintable(alike));
+    // A frame, not the text cursor alone, shows the focus, strong enough for anyone to see.
+    const QString faint = FocusShownAtEveryStop(about, before, stops);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint));
 }
 
 void tst_FrmAuthor::textsReadLineByLine()
@@ -257,6 +263,25 @@ void tst_FrmAuthor::pointerOverAFrameTurnsItsTextBlue()
 
     QCOMPARE(TextColourOf(Find<TextBox>(about, "Text1")), text1 == DefaultTextColour ? systemText : text1);
     QCOMPARE(TextColourOf(Find<TextBox>(about, "Text2")), text2 == DefaultTextColour ? systemText : text2);
+}
+
+// The window fixes its colours so as to keep them under any scheme; under the standard one, the
+// tests' own, they are the scheme's, so that it looks as it would without them.
+void tst_FrmAuthor::keepsTheStandardSchemesColours()
+{
+    const frmAuthor about;
+    const QPalette standard = QApplication::palette();
+    for (const QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            const QRgb own = about.palette().color(group, QPalette::ColorRole(role)).rgba();
+            const QRgb expected = standard.color(group, QPalette::ColorRole(role)).rgba();
+            QVERIFY2(own == expected, qPrintable(QStringLiteral("group %1, role %2: %3, not %4")
+                                                     .arg(group)
+                                                     .arg(role)
+                                                     .arg(own, 8, 16, QLatin1Char('0'))
+                                                     .arg(expected, 8, 16, QLatin1Char('0'))));
+        }
+    }
 }
 
 void tst_FrmAuthor::textsReadWellUnderADarkScheme_data()

@@ -5,9 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
+#include <QRegion>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -51,13 +53,21 @@ private slots:
     void controlsHaveTheirCaptionsAndFaces();
     void controlsStackAndTakeTheFocusInOrder();
     void everyTabStopShowsTheFocus();
+    void focusFramesLeaveAGrownPictureAlone();
     void passStartedWithSpaceLeavesTheFocusOnCombine_data();
     void passStartedWithSpaceLeavesTheFocusOnCombine();
+    void enterPressesCombine_data();
+    void enterPressesCombine();
+    void menuBarFromTheKeyboard_data();
+    void menuBarFromTheKeyboard();
+    void aboutFromTheKeyboardGivesTheFocusBack_data();
+    void aboutFromTheKeyboardGivesTheFocusBack();
     void controlsReadWellUnderADarkScheme();
     void combineDrawsTheBlend_data();
     void combineDrawsTheBlend();
     void combineIsDisabledWhileThePassRuns();
     void windowStaysLiveWhileThePassRuns();
+    void pointerShowsThatThePassWorks();
     void closingTheWindowStopsThePass();
     void failedLoadSaysWhichFileAndWhy_data();
     void failedLoadSaysWhichFileAndWhy();
@@ -158,11 +168,39 @@ void tst_Main::everyTabStopShowsTheFocus()
     QCOMPARE(ControlsReached(stops), QStringList({"Picture2", "Command1", "Picture3", "Picture1"}));
     const QString alike = StopsThatLookAlike(stops);
     QVERIFY2(alike.isEmpty(), qPrintable(alike));
+    const QString faint = FocusShownAtEveryStop(window, before, stops);
+    QVERIFY2(faint.isEmpty(), qPrintable(faint));
     // The focus frame lies beside a box, never over its points.
     for (const char *name : {"Picture1", "Picture2", "Picture3"}) {
         const QRect box = window.findChild<QWidget *>(QLatin1String(name))->geometry().translated(window.centralWidget()->pos());
         for (const TabStop &stop : stops)
             QVERIFY2(stop.screen.copy(box) == before.copy(box), qPrintable(QStringLiteral("%1 at the stop on %2").arg(name, stop.control)));
+    }
+}
+
+// A first picture grown beneath its neighbours leaves no room around it for its focus frame
+// there, and lies beneath the frames of the controls in front of it: at no stop does any of
+// the points that it shows change.
+void tst_Main::focusFramesLeaveAGrownPictureAlone()
+{
+    const ProgramDirectory directory(Pattern({170, 90}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QImage before = window.grab().toImage();
+
+    const QList<TabStop> stops = TabThrough(window, 4);
+
+    QCOMPARE(ControlsReached(stops), QStringList({"Picture2", "Command1", "Picture3", "Picture1"}));
+    QRegion shown(InWindow(*window.findChild<QWidget *>(QStringLiteral("Picture1"))));
+    for (const char *inFront : {"Picture2", "Command1", "Picture3"})
+        shown -= InWindow(*window.findChild<QWidget *>(QLatin1String(inFront)));
+    for (const TabStop &stop : stops) {
+        for (const QRect &part : shown) {
+            QVERIFY2(stop.screen.copy(part) == before.copy(part),
+                     qPrintable(QStringLiteral("at the stop on %1").arg(stop.control)));
+        }
     }
 }
 
@@ -203,6 +241,120 @@ void tst_Main::passStartedWithSpaceLeavesTheFocusOnCombine()
     QCOMPARE(QApplication::focusWidget()->objectName(), focusAfterThePass);
     if (focusAfterThePass == QLatin1String("Command1"))
         QCOMPARE(combine->grab().toImage(), focusedCombine); // and shows it as it did before the pass
+}
+
+void tst_Main::enterPressesCombine_data()
+{
+    QTest::addColumn<int>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+
+    QTest::newRow("Return") << int(Qt::Key_Return) << Qt::KeyboardModifiers();
+    QTest::newRow("Enter on the keypad") << int(Qt::Key_Enter) << Qt::KeyboardModifiers(Qt::KeypadModifier);
+}
+
+void tst_Main::enterPressesCombine()
+{
+    QFETCH(int, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
+    QCOMPARE(TabThrough(window, 2).last().control, QStringLiteral("Command1"));
+    QSignalSpy clicks(combine, &QPushButton::clicked);
+
+    QTest::keyClick(combine, Qt::Key(key), modifiers);
+
+    QCOMPARE(clicks.count(), 1);
+    QTRY_COMPARE(ShownOnScreen(window.findChild<QWidget *>(QStringLiteral("Picture3"))),
+                 ExpectedBlend(directory.first(), directory.second()));
+}
+
+void tst_Main::menuBarFromTheKeyboard_data()
+{
+    QTest::addColumn<int>("key");
+
+    QTest::newRow("a tap of Alt") << int(Qt::Key_Alt);
+    QTest::newRow("F10") << int(Qt::Key_F10);
+}
+
+// The key selects the menu bar's item, which shows it as a focus must show, and Escape gives the
+// focus back to the control that had it, showing there as before.
+void tst_Main::menuBarFromTheKeyboard()
+{
+    QFETCH(int, key);
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(TabThrough(window, 2).last().control, QStringLiteral("Command1"));
+    const QImage focusOnCombine = window.grab().toImage();
+    QMenuBar *bar = window.menuBar();
+    QAction *about = window.findChild<QAction *>(QStringLiteral("mnuAuthor"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key(key), key == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+
+    QCOMPARE(QApplication::focusWidget(), bar);
+    QCOMPARE(bar->activeAction(), about);
+    const FocusAppearance selected
+        = MeasureHighlight(focusOnCombine, window.grab().toImage(), bar->actionGeometry(about).translated(bar->pos()));
+    qInfo("The selected menu item changes %d points by %.2f:1 at least.", selected.required, selected.change);
+    QVERIFY2(selected.change >= 3, qPrintable(QStringLiteral("the item changes by only %1:1").arg(selected.change)));
+
+    QTest::keyClick(bar, Qt::Key_Escape);
+
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
+    QCOMPARE(window.grab().toImage(), focusOnCombine);
+}
+
+void tst_Main::aboutFromTheKeyboardGivesTheFocusBack_data()
+{
+    QTest::addColumn<int>("menuKey");
+    QTest::addColumn<int>("openingKey");
+    QTest::addColumn<QString>("closing");
+
+    QTest::newRow("Alt and Enter, closed with Enter") << int(Qt::Key_Alt) << int(Qt::Key_Return) << "Enter";
+    QTest::newRow("Alt and Down, closed with Escape") << int(Qt::Key_Alt) << int(Qt::Key_Down) << "Escape";
+    QTest::newRow("F10 and Enter, closed with a click on Bye") << int(Qt::Key_F10) << int(Qt::Key_Return) << "Bye";
+}
+
+// After the About window opened from the keyboard has closed, whichever way, the focus is back
+// on the control that had it, and shows there.
+void tst_Main::aboutFromTheKeyboardGivesTheFocusBack()
+{
+    QFETCH(int, menuKey);
+    QFETCH(int, openingKey);
+    QFETCH(QString, closing);
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(TabThrough(window, 2).last().control, QStringLiteral("Command1"));
+    const QImage focusOnCombine = window.grab().toImage();
+
+    bool opened = false;
+    WithModalWindowOpen(
+        [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(menuKey),
+                            menuKey == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+            QTest::keyClick(window.menuBar(), Qt::Key(openingKey));
+        },
+        [&](QDialog &about) {
+            opened = true;
+            if (closing == QLatin1String("Bye"))
+                QTest::mouseClick(about.findChild<QWidget *>(QStringLiteral("cmdOk")), Qt::LeftButton);
+            else
+                QTest::keyClick(&about, closing == QLatin1String("Enter") ? Qt::Key_Return : Qt::Key_Escape);
+            QVERIFY(!about.isVisible());
+        });
+    QVERIFY(opened);
+    // A window manager gives the main window the keyboard again once the About window has
+    // gone; the offscreen platform has none, so the test does it.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("Command1"));
+    QCOMPARE(window.grab().toImage(), focusOnCombine);
 }
 
 void tst_Main::controlsReadWellUnderADarkScheme()
@@ -328,6 +480,25 @@ void tst_Main::windowStaysLiveWhileThePassRuns()
     }));
 }
 
+// Over the window, the pointer shows that the pass works while it runs, and no longer once it
+// has ended.
+void tst_Main::pointerShowsThatThePassWorks()
+{
+    const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+
+    Qt::CursorShape duringThePass = Qt::ArrowCursor;
+    QTimer::singleShot(0, &window, [&] { duringThePass = window.cursor().shape(); });
+    QTest::mouseClick(window.findChild<QPushButton *>(QStringLiteral("Command1")), Qt::LeftButton);
+
+    QCOMPARE(duringThePass, Qt::BusyCursor);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+}
+
 void tst_Main::closingTheWindowStopsThePass()
 {
     const ProgramDirectory directory(Pattern({1000, 1000}, 1), Pattern({100, 50}, 2));
@@ -344,6 +515,7 @@ void tst_Main::closingTheWindowStopsThePass()
     // close, leaving the rest of the result box white.
     QVERIFY(!window.isVisible());
     QCOMPARE(picture3->readPixel(99, 49), White);
+    QCOMPARE(window.cursor().shape(), Qt::ArrowCursor); // no busy pointer stays behind
 }
 
 void tst_Main::failedLoadSaysWhichFileAndWhy_data()

@@ -10,7 +10,9 @@
 #include <twips.h>
 
 #include <QPushButton>
-#include <QStyle>
+
+#include <initializer_list>
+#include <utility>
 
 namespace Layout {
 // In twips: left, top, width, height inside each control's container.
@@ -61,6 +63,36 @@ QString ContactsText()
     });
 }
 
+// The colours of the standard light scheme, which the window keeps under every colour scheme,
+// since the fixed blue and black of the captions and the texts read only on light backgrounds.
+// They are given here: a platform theme may hand back dark colours even as the style's
+// standard palette (GTK's does on a dark GNOME desktop).
+QPalette StandardLightColours()
+{
+    QPalette colours;
+    const std::initializer_list<std::pair<QPalette::ColorRole, QRgb>> everywhere{
+        {QPalette::Window, 0xefefef}, {QPalette::WindowText, 0x000000}, {QPalette::Base, 0xffffff},
+        {QPalette::AlternateBase, 0xf7f7f7}, {QPalette::Text, 0x000000}, {QPalette::Button, 0xefefef},
+        {QPalette::ButtonText, 0x000000}, {QPalette::BrightText, 0xffffff}, {QPalette::Light, 0xffffff},
+        {QPalette::Midlight, 0xcacaca}, {QPalette::Mid, 0xb8b8b8}, {QPalette::Dark, 0x9f9f9f},
+        {QPalette::Shadow, 0x767676}, {QPalette::Highlight, 0x308cc6}, {QPalette::HighlightedText, 0xffffff},
+        {QPalette::Link, 0x0000ff}, {QPalette::LinkVisited, 0xff00ff}, {QPalette::ToolTipBase, 0xffffdc},
+        {QPalette::ToolTipText, 0x000000},
+    };
+    for (const auto &[role, colour] : everywhere)
+        colours.setColor(role, QColor::fromRgb(colour));
+    const std::initializer_list<std::pair<QPalette::ColorRole, QRgb>> disabled{
+        {QPalette::WindowText, 0xbebebe}, {QPalette::Text, 0xbebebe}, {QPalette::ButtonText, 0xbebebe},
+        {QPalette::Base, 0xefefef}, {QPalette::Dark, 0xbebebe}, {QPalette::Shadow, 0xb1b1b1},
+        {QPalette::Highlight, 0x919191},
+    };
+    for (const auto &[role, colour] : disabled)
+        colours.setColor(QPalette::Disabled, role, QColor::fromRgb(colour));
+    // Black at half strength.
+    colours.setColor(QPalette::PlaceholderText, QColor::fromRgba(0x80000000));
+    return colours;
+}
+
 } // namespace
 
 frmAuthor::frmAuthor(QWidget *parent)
@@ -86,16 +118,16 @@ frmAuthor::frmAuthor(QWidget *parent)
     // Unloads the window: the modal show returns.
     connect(cmdOk, &QPushButton::clicked, this, &QDialog::accept);
 
+    // The captions and the texts, in their fixed blue and black, read only on light colours,
+    // which the whole window keeps.
+    setPalette(StandardLightColours());
     Picture1->setGeometry(PixelsFromTwips(Layout::Picture1));
-    // The captions and the texts are in fixed colours, blue and black, which read only on a
-    // light background: so the panel, on which they all stand, keeps the style's standard light
-    // colours whatever the desktop's colour scheme. Under the standard scheme nothing changes.
-    Picture1->setPalette(style()->standardPalette());
     Command1->setGeometry(PixelsFromTwips(Layout::Command1));
-    // Disabled, it is never a Tab stop; with no focus policy, screen readers are not told that
-    // it could take the focus either.
+    // Disabled, it is never a Tab stop, and with no focus policy it cannot take the focus in
+    // any other way; as the panel's background, screen readers are not shown it at all.
     Command1->setEnabled(false);
     Command1->setFocusPolicy(Qt::NoFocus);
+    Picture1->setBackground(Command1);
     for (auto [frame, place, text, textPlace] : {std::tuple(Frame1, Layout::Frame1, Text1, Layout::Text1),
                                                  std::tuple(Frame2, Layout::Frame2, Text2, Layout::Text2)}) {
         frame->setGeometry(PixelsFromTwips(place));

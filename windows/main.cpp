@@ -8,13 +8,13 @@
 #include <controlnames.h>
 #include <events.h>
 #include <fonts.h>
+#include <menubar.h>
 #include <picturebox.h>
 #include <pictureloading.h>
 #include <twips.h>
 
 #include <QLabel>
 #include <QLayout>
-#include <QMenuBar>
 #include <QScreen>
 #include <QStyle>
 
@@ -43,6 +43,7 @@ Main::Main(QWidget *parent)
     Command1 = new CommandButton(QStringLiteral("Combine"), clientArea);
     Picture3 = new PictureBox(clientArea);
     // A menu-bar item of its own, with no menu beneath it: a click on it acts.
+    setMenuBar(new MenuBar(this));
     mnuAuthor = menuBar()->addAction(QStringLiteral("About The Author"));
     NameControls({{Label1, "Label1"}, {Label2, "Label2"}, {Picture1, "Picture1"}, {Picture2, "Picture2"},
                   {Command1, "Command1"}, {Picture3, "Picture3"}, {mnuAuthor, "mnuAuthor"}});
@@ -50,9 +51,14 @@ Main::Main(QWidget *parent)
     Picture1->setAccessibleName(QStringLiteral("First picture"));
     Picture2->setAccessibleName(QStringLiteral("Second picture"));
     Picture3->setAccessibleName(QStringLiteral("Result"));
+    // What the result box holds, as screen readers are told, with its size.
+    Picture3->setAccessibleDescription(QStringLiteral("Empty"));
 
     connect(Command1, &QPushButton::clicked, this, &Main::onCommand1Clicked);
-    connect(mnuAuthor, &QAction::triggered, this, &Main::onMnuAuthorTriggered);
+    // The About window opens once the menu item's action has returned, from the event loop:
+    // a screen reader that asked for the action gets its answer at once, although the window's
+    // own event loop runs until it closes.
+    connect(mnuAuthor, &QAction::triggered, this, &Main::onMnuAuthorTriggered, Qt::QueuedConnection);
 
     Picture1->setGeometry(PixelsFromTwips(Layout::Picture1));
     Picture2->setGeometry(PixelsFromTwips(Layout::Picture2));
@@ -100,15 +106,24 @@ QString Main::loadPictures(const QString &directory)
 
 void Main::onCommand1Clicked()
 {
+    // While the pass runs, the pointer over the window shows that it works, and the result box
+    // tells screen readers that it is busy; the changes of its description reach them as
+    // events, at the start and at the end.
+    setCursor(Qt::BusyCursor);
+    Picture3->setBusy(true);
+    Picture3->setAccessibleDescription(QStringLiteral("Blending the two pictures"));
     BlendPictures(*Picture1, *Picture2, *Picture3, *Command1,
                   [this] { return ProcessPendingEvents(*this); });
+    Picture3->setBusy(false);
+    Picture3->setAccessibleDescription(QStringLiteral("The blend of the two pictures"));
+    unsetCursor();
 }
 
 void Main::onMnuAuthorTriggered()
 {
     // A new About window at each opening, gone when it closes. exec() returns only once the
     // window has closed, and the main window takes no input until then; opened during a
-    // pass, it holds the pass at its current point.
+    // pass, from the pass's handling of events, it holds the pass at its current point.
     frmAuthor about(this);
     about.exec();
 }

@@ -8,6 +8,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QHash>
 #include <QTest>
 
 namespace {
@@ -50,6 +51,23 @@ QList<AccessibleObject> ObjectsFrom(const QDBusArgument &argument)
 }
 
 } // namespace
+
+// Counts the description changes that programs announce on the bus, by the object's path.
+class EventListener : public QObject
+{
+    Q_OBJECT
+
+public:
+    QHash<QString, int> changes;
+
+public slots:
+    // AT-SPI's PropertyChange signal, sent from the object that changed, names the property first.
+    void onPropertyChange(const QDBusMessage &message)
+    {
+        if (message.arguments().value(0).toString() == QLatin1String("accessible-description"))
+            ++changes[message.path()];
+    }
+};
 
 AccessibilityBus::AccessibilityBus()
 {
@@ -256,17 +274,25 @@ bool ScreenReader::doAction(const AccessibleObject &object, const QString &actio
     return reply && reply->value(0).toBool();
 }
 
-bool ScreenReader::startAction(const AccessibleObject &object, const QString &actionName)
+bool ScreenReader::listenForDescriptionChanges()
 {
-    const std::optional<int> index = actionIndex(object, actionName);
-    if (!index)
-        return false;
-    QDBusMessage message
-        = QDBusMessage::createMethodCall(object.service, object.path, ActionInterface, QStringLiteral("DoAction"));
-    message.setArguments({*index});
-    if (!m_bus.send(message)) {
-        m_lastError = QStringLiteral("DoAction of %1 %2: %3").arg(object.service, object.path, m_bus.lastError().message());
+    m_listener = std::make_unique<EventListener>();
+    if (!m_bus.connect(QString(), QString(), QStringLiteral("org.a11y.atspi.Event.Object"),
+                       QStringLiteral("PropertyChange"), m_listener.get(), SLOT(onPropertyChange(QDBusMessage)))) {
+        m_lastError = QStringLiteral("cannot listen for events: %1").arg(m_bus.lastError().message());
         return false;
     }
-    return true;
+    // The registry tells every program on the bus of the listener, and Qt's bridge then sends
+    // the events that a listener wants, and only those.
+    return call({QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("/org/a11y/atspi/registry")},
+                QStringLiteral("org.a11y.atspi.Registry"), QStringLiteral("RegisterEvent"),
+                {QStringLiteral("object:property-change:accessible-description"), QStringList(), QString()})
+        .has_value();
 }
+
+int ScreenReader::descriptionChanges(const AccessibleObject &object) const
+{
+    return m_listener ? m_listener->changes.value(object.path) : 0;
+}
+
+#include "accessibilitybus.moc"

@@ -9,6 +9,7 @@
 #include <QVariant>
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 // What a screen reader sees of a program, for the tests that check it: a private D-Bus session
@@ -59,7 +60,9 @@ struct AccessibleObject
 
 // The states of an AT-SPI object that the tests ask about, numbered as AT-SPI numbers its state
 // bits.
-enum class AccessibleState { Enabled = 8, Focusable = 11, Focused = 12, Showing = 25, Visible = 30 };
+enum class AccessibleState { Busy = 3, Enabled = 8, Focusable = 11, Focused = 12, Modal = 16, Showing = 25, Visible = 30 };
+
+class EventListener;
 
 // A client of the accessibility bus of an AccessibilityBus, reading and driving programs as a
 // screen reader does. Each call waits for the program's answer; a call that fails gives an empty
@@ -96,10 +99,12 @@ public:
     // Asks the object to do the named action, as a screen reader's command does; true once the
     // program has accepted it.
     bool doAction(const AccessibleObject &object, const QString &actionName);
-    // The same without waiting for the program's answer, for an action that opens a modal window:
-    // Qt answers only once the action has returned, which is when that window has closed. True
-    // once the request is on its way.
-    bool startAction(const AccessibleObject &object, const QString &actionName);
+    // Tells the programs on the bus, through the registry, that a screen reader listens for the
+    // changes of their objects' descriptions, as Orca does, and keeps each that comes from then
+    // on. Qt announces that the description of an object has changed, not what it now says.
+    bool listenForDescriptionChanges();
+    // How many changes of the description of object have come so far.
+    int descriptionChanges(const AccessibleObject &object) const;
 
 private:
     // The reply's arguments, or nothing when the call failed, its reason then in lastError().
@@ -111,4 +116,5 @@ private:
 
     QDBusConnection m_bus;
     QString m_lastError;
+    std::unique_ptr<EventListener> m_listener;
 };

@@ -97,6 +97,16 @@ QImage GrabScreen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
+QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window)
+{
+    QStringList arguments;
+    if (window)
+        arguments << QStringLiteral("windowfocus") << QStringLiteral("--sync") << QString::number(*window);
+    if (!keys.isEmpty())
+        arguments << QStringLiteral("key") << keys;
+    return RunCommand(QStringLiteral("xdotool"), arguments, ToolTimeoutMs).failure;
+}
+
 // No --sync: xdotool would wait forever for a motion when the pointer is there already, and the
 // server handles the motion and the click in the order sent anyway.
 QString ClickAt(QPoint point)
@@ -106,6 +116,28 @@ QString ClickAt(QPoint point)
                        QStringLiteral("click"), QStringLiteral("1")},
                       ToolTimeoutMs)
         .failure;
+}
+
+WindowManager::WindowManager()
+{
+    // Its log of what it does would only crowd the test's output.
+    m_process.setStandardErrorFile(QProcess::nullDevice());
+    EndWithTheTest(m_process);
+    // With no session manager to talk to; its own settings are Debian's, which give new windows
+    // the keyboard.
+    m_process.start(QStringLiteral("openbox"), {QStringLiteral("--sm-disable")});
+    if (!m_process.waitForStarted(ToolTimeoutMs)) {
+        m_errorString = QStringLiteral("cannot run openbox: %1 (is the package openbox installed?)")
+                            .arg(m_process.errorString());
+        return;
+    }
+    if (!QTest::qWaitFor([] { return XWindows::WindowManagerRuns(); }, WindowTimeoutMs))
+        m_errorString = QStringLiteral("openbox did not take over the screen in time");
+}
+
+WindowManager::~WindowManager()
+{
+    StopProcess(m_process, ToolTimeoutMs);
 }
 
 RunningProgram::RunningProgram(const QString &program, const QString &workingDirectory,
@@ -342,6 +374,49 @@ QString MainWindowOnScreen::keepLastScreen() const
         return QStringLiteral("the screen could not be saved");
     file.setAutoRemove(false);
     return QStringLiteral("the screen is saved as ") + file.fileName();
+}
+
+QImage ProgramOnScreen::first()
+{
+    return Pattern(MainWindowLayout::Box, 1);
+}
+
+QImage ProgramOnScreen::second()
+{
+    return Pattern(MainWindowLayout::Box, 2);
+}
+
+ProgramOnScreen::ProgramOnScreen(const QString &executable, const QProcessEnvironment &environment)
+{
+    const QString program = m_directory.filePath(QStringLiteral("orvane"));
+    // QFile::copy keeps the permissions, so the copy can run.
+    if (!m_directory.isValid() || !QFile::copy(executable, program)
+        || !first().save(m_directory.filePath(QStringLiteral("image1.bmp")), "BMP")
+        || !second().save(m_directory.filePath(QStringLiteral("image2.bmp")), "BMP")) {
+        m_failure = QStringLiteral("cannot lay out a copy of %1 beside its pictures").arg(executable);
+        return;
+    }
+    m_running.emplace(program, m_directory.path(), environment);
+    m_window = m_running->waitForWindow(QStringLiteral("Orvane"), &m_failure);
+    if (!m_window)
+        return;
+    m_onScreen.emplace(*m_window, 1);
+    m_failure = m_onScreen->waitForClientArea(first());
+}
+
+std::optional<XWindows::WindowId> ProgramOnScreen::openAbout(QString *failure)
+{
+    // The menu bar fills the window above its client area; its one item starts at the left.
+    const std::optional<QRect> frame = XWindows::Geometry(*m_window);
+    if (!frame) {
+        *failure = QStringLiteral("the main window has gone");
+        return std::nullopt;
+    }
+    const int menuBarHeight = frame->height() - MainWindowLayout::ClientArea.height();
+    *failure = ClickAt(frame->topLeft() + QPoint(30, menuBarHeight / 2));
+    if (!failure->isEmpty())
+        return std::nullopt;
+    return m_running->waitForWindow(QStringLiteral("About The Author"), failure);
 }
 
 QString CombineOnceAndClose(RunningProgram &program, XWindows::WindowId window, int ratio, const QImage &first,

@@ -6,6 +6,7 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 #include <optional>
@@ -24,6 +25,30 @@ QImage GrabScreen();
 // Clicks the first button at point, in screen coordinates, with real X input; returns what went
 // wrong, or an empty string.
 QString ClickAt(QPoint point);
+
+// Presses the keys in turn, as xdotool names them ("Tab", "alt", "Return"), with real X input,
+// into the window that has the keyboard, or into window, which first gets it, as a window
+// manager gives it; returns what went wrong, or an empty string.
+QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window = std::nullopt);
+
+// A real window manager in the test's X server (openbox), for the tests that need what one
+// does: give a window the keyboard when it opens, and the window below it when it closes. It
+// stops when this object goes, and also when the test process dies without getting that far.
+class WindowManager
+{
+public:
+    WindowManager();
+    ~WindowManager();
+    WindowManager(const WindowManager &) = delete;
+    WindowManager &operator=(const WindowManager &) = delete;
+
+    // Why the window manager does not run; empty once it manages the screen.
+    QString errorString() const { return m_errorString; }
+
+private:
+    QProcess m_process;
+    QString m_errorString;
+};
 
 // Orvane running in the test's X server. It is killed on destruction if it still runs.
 class RunningProgram
@@ -76,6 +101,17 @@ constexpr QPoint Picture3(269, 10);
 constexpr QRect Command1(144, 76, 84, 29);
 } // namespace MainWindowLayout
 
+// Where the About window puts its parts inside it, in logical pixels.
+namespace AboutWindowLayout {
+constexpr QSize Window(327, 262);
+constexpr QRect Picture1(1, 2, 326, 258); // the panel
+constexpr QRect Frame1(8, 6, 306, 134);
+constexpr QRect Text1(19, 25, 283, 105);
+constexpr QRect Frame2(9, 143, 306, 80);
+constexpr QRect Text2(19, 162, 283, 50);
+constexpr QRect cmdOk(96, 228, 137, 22);
+} // namespace AboutWindowLayout
+
 // The program's main window on the screen of a display at an integral device pixel ratio,
 // found by the pixels of its first picture.
 class MainWindowOnScreen
@@ -103,6 +139,9 @@ public:
     // seen when they never do, or an empty string.
     QString waitForBoxes(const QImage &first, const QImage &second, const QImage &result, int timeoutMs);
 
+    // Where the client area's top left lies on the screen, in device pixels.
+    QPoint clientAreaOnScreen() const { return m_clientArea; }
+
     // Where a click on Combine goes, in screen coordinates.
     QPoint combineButtonCentre() const;
 
@@ -125,6 +164,38 @@ private:
     QString m_diagnosisDirectory;
     QPoint m_clientArea; // its top left on the screen, in device pixels
     QImage m_lastScreen;
+};
+
+// Orvane as most end-to-end tests want it: a copy of the built program in a directory of its
+// own beside two pictures of a box's size, started in the test's X server, its main window found
+// on the screen. The copy is killed and the directory goes with this object.
+class ProgramOnScreen
+{
+public:
+    // The pictures beside the program, of a box's size (testsupport.h's Pattern, seeds 1 and 2).
+    static QImage first();
+    static QImage second();
+
+    // Copies executable, writes the pictures and starts the copy with environment, until the
+    // main window shows the first picture; failure() says what went wrong on the way.
+    explicit ProgramOnScreen(const QString &executable,
+                             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+
+    QString failure() const { return m_failure; }
+    RunningProgram &running() { return *m_running; }
+    XWindows::WindowId window() const { return *m_window; }
+    MainWindowOnScreen &onScreen() { return *m_onScreen; }
+
+    // Opens the About window as a user does, with a click on the menu bar's one item, and
+    // returns it once it shows; nothing, with the reason in failure, when it does not.
+    std::optional<XWindows::WindowId> openAbout(QString *failure);
+
+private:
+    QTemporaryDir m_directory;
+    std::optional<RunningProgram> m_running;
+    std::optional<XWindows::WindowId> m_window;
+    std::optional<MainWindowOnScreen> m_onScreen;
+    QString m_failure;
 };
 
 // Uses the program's main window, showing first and second at the ratio, for one whole pass as

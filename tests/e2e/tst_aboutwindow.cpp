@@ -5,8 +5,6 @@
 #include "desktop.h"
 #include "testsupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #ifndef ORVANE_EXECUTABLE
@@ -19,13 +17,11 @@ constexpr int ToolTimeoutMs = 15'000;
 constexpr int ShowTimeoutMs = 5'000;
 const QString AboutTitle = QStringLiteral("About The Author");
 
-// Where the About window's parts lie inside it, in pixels: the panel at (1, 2) holds Frame1
-// at (7, 4) and Frame2 at (8, 141); each text box lies at (11, 19) and (10, 19) in its frame.
 // A point 4 pixels in from a frame's left edge is the frame's own, beside its text box.
-constexpr QPoint OverFrame1(1 + 7 + 4, 2 + 4 + 67);
-constexpr QPoint OverFrame2(1 + 8 + 4, 2 + 141 + 40);
-constexpr QRect Text1(1 + 7 + 11, 2 + 4 + 19, 283, 105);
-constexpr QRect Text2(1 + 8 + 10, 2 + 141 + 19, 283, 50);
+constexpr QPoint OverFrame1 = AboutWindowLayout::Frame1.topLeft() + QPoint(4, 67);
+constexpr QPoint OverFrame2 = AboutWindowLayout::Frame2.topLeft() + QPoint(4, 40);
+constexpr QRect Text1 = AboutWindowLayout::Text1;
+constexpr QRect Text2 = AboutWindowLayout::Text2;
 
 QString MovePointerTo(QPoint point)
 {
@@ -80,33 +76,14 @@ private slots:
 
 void tst_AboutWindow::opensHighlightsAndClosesWithEnter()
 {
-    QTemporaryDir directory;
-    const QString program = directory.filePath(QStringLiteral("orvane"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program));
-    const QImage first = Pattern(MainWindowLayout::Box, 1);
-    QVERIFY(first.save(directory.filePath(QStringLiteral("image1.bmp")), "BMP"));
-    QVERIFY(Pattern(MainWindowLayout::Box, 2).save(directory.filePath(QStringLiteral("image2.bmp")), "BMP"));
-
-    RunningProgram running(program, directory.path());
+    ProgramOnScreen program(QStringLiteral(ORVANE_EXECUTABLE));
+    QVERIFY2(program.failure().isEmpty(), qPrintable(program.failure()));
     QString failure;
-    const std::optional<XWindows::WindowId> main = running.waitForWindow(QStringLiteral("Orvane"), &failure);
-    QVERIFY2(main, qPrintable(failure));
-    MainWindowOnScreen onScreen(*main, 1);
-    failure = onScreen.waitForClientArea(first);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    // The menu bar fills the window above its client area; its one item starts at the left.
-    const std::optional<QRect> mainFrame = XWindows::Geometry(*main);
-    QVERIFY(mainFrame);
-    const int menuBarHeight = mainFrame->height() - MainWindowLayout::ClientArea.height();
-    failure = ClickAt(mainFrame->topLeft() + QPoint(30, menuBarHeight / 2));
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-
-    const std::optional<XWindows::WindowId> about = running.waitForWindow(AboutTitle, &failure);
+    const std::optional<XWindows::WindowId> about = program.openAbout(&failure);
     QVERIFY2(about, qPrintable(failure));
     const std::optional<QRect> aboutFrame = XWindows::Geometry(*about);
     QVERIFY(aboutFrame);
-    QCOMPARE(aboutFrame->size(), QSize(327, 262));
+    QCOMPARE(aboutFrame->size(), AboutWindowLayout::Window);
     const QPoint origin = aboutFrame->topLeft();
 
     QVERIFY2(MovePointerTo(origin + OverFrame1).isEmpty(), "cannot move the pointer");
@@ -137,7 +114,7 @@ void tst_AboutWindow::opensHighlightsAndClosesWithEnter()
         ShowTimeoutMs);
     QVERIFY2(closed, "the About window is still open after Enter");
 
-    failure = running.closeAndWaitForSuccess(*main);
+    failure = program.running().closeAndWaitForSuccess(program.window());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

@@ -5,8 +5,6 @@
 #include "desktop.h"
 #include "testsupport.h"
 
-#include <QFile>
-#include <QTemporaryDir>
 #include <QTest>
 
 #ifndef ORVANE_EXECUTABLE
@@ -34,18 +32,18 @@ private slots:
 
     void pressesCombineThroughItsAction();
     void readsEveryTabStopByName();
+    void aboutOpensOnceItsMenuActionHasAnswered();
 
 private:
+    // Presses "Bye ", found below root, through its action, waits for the About window to close,
+    // then closes the main window as a window manager does; returns what went wrong.
+    QString pressByeAndClose(const AccessibleObject &root, XWindows::WindowId about);
+
     // Set up afresh for each test by init(): the program started beside two pictures with the
     // test's accessibility bus, its main window found on the screen and its application on the
     // bus.
     std::optional<AccessibilityBus> m_bus;
-    std::optional<QTemporaryDir> m_directory;
-    QImage m_first;
-    QImage m_second;
-    std::optional<RunningProgram> m_running;
-    std::optional<XWindows::WindowId> m_window;
-    std::optional<MainWindowOnScreen> m_onScreen;
+    std::optional<ProgramOnScreen> m_program;
     std::optional<ScreenReader> m_reader;
     std::optional<AccessibleObject> m_application;
 };
@@ -54,23 +52,10 @@ void tst_ScreenReader::init()
 {
     m_bus.emplace();
     QVERIFY2(m_bus->errorString().isEmpty(), qPrintable(m_bus->errorString()));
-    m_directory.emplace();
-    const QString program = m_directory->filePath(QStringLiteral("orvane"));
-    QVERIFY(QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program));
-    m_first = Pattern(MainWindowLayout::Box, 1);
-    m_second = Pattern(MainWindowLayout::Box, 2);
-    QVERIFY(m_first.save(m_directory->filePath(QStringLiteral("image1.bmp")), "BMP"));
-    QVERIFY(m_second.save(m_directory->filePath(QStringLiteral("image2.bmp")), "BMP"));
-
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     m_bus->addTo(environment);
-    m_running.emplace(program, m_directory->path(), environment);
-    QString failure;
-    m_window = m_running->waitForWindow(QStringLiteral("Orvane"), &failure);
-    QVERIFY2(m_window, qPrintable(failure));
-    m_onScreen.emplace(*m_window, 1);
-    failure = m_onScreen->waitForClientArea(m_first);
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    m_program.emplace(QStringLiteral(ORVANE_EXECUTABLE), environment);
+    QVERIFY2(m_program->failure().isEmpty(), qPrintable(m_program->failure()));
 
     m_reader.emplace(*m_bus);
     m_application = m_reader->waitForApplication(QStringLiteral("Orvane"), JoinTimeout);
@@ -79,14 +64,23 @@ void tst_ScreenReader::init()
 
 void tst_ScreenReader::cleanup()
 {
-    // The program goes before the bus it uses, and the directory it runs from after it.
+    // The program goes before the bus it uses.
     m_application.reset();
     m_reader.reset();
-    m_onScreen.reset();
-    m_window.reset();
-    m_running.reset();
-    m_directory.reset();
+    m_program.reset();
     m_bus.reset();
+}
+
+QString tst_ScreenReader::pressByeAndClose(const AccessibleObject &root, XWindows::WindowId about)
+{
+    const std::optional<AccessibleObject> bye = m_reader->find(root, QStringLiteral("push button"), QStringLiteral("Bye "));
+    if (!bye)
+        return QStringLiteral("the About window holds no push button \"Bye \"");
+    if (!m_reader->doAction(*bye, QStringLiteral("Press")))
+        return m_reader->lastError();
+    if (!QTest::qWaitFor([&] { return !XWindows::Geometry(about); }, ShowTimeoutMs))
+        return QStringLiteral("the About window is still open after Bye was pressed");
+    return m_program->running().closeAndWaitForSuccess(m_program->window());
 }
 
 void tst_ScreenReader::pressesCombineThroughItsAction()
@@ -101,19 +95,32 @@ void tst_ScreenReader::pressesCombineThroughItsAction()
     QVERIFY2(combine, "the main window must hold the push button \"Combine\"");
     QVERIFY(reader.hasState(*combine, AccessibleState::Enabled));
     QVERIFY(reader.hasState(*combine, AccessibleState::Focusable));
+    const std::optional<AccessibleObject> result = reader.find(*m_application, QStringLiteral("graphic"), QStringLiteral("Result"));
+    QVERIFY(result);
+    QCOMPARE(reader.description(*result), QStringLiteral("Empty, 100 by 50 pixels"));
+    QVERIFY2(reader.listenForDescriptionChanges(), qPrintable(reader.lastError()));
 
     QVERIFY2(reader.doAction(*combine, QStringLiteral("Press")), qPrintable(reader.lastError()));
-    QString failure = m_onScreen->waitForBoxes(m_first, m_second, ExpectedBlend(m_first, m_second), PassTimeoutMs);
+    const QImage first = ProgramOnScreen::first();
+    const QImage second = ProgramOnScreen::second();
+    QString failure = m_program->onScreen().waitForBoxes(first, second, ExpectedBlend(first, second), PassTimeoutMs);
     QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("after Combine was pressed: ") + failure));
     // The button is enabled again once the pass has ended, as the screen reader is told.
     QTRY_VERIFY_WITH_TIMEOUT(reader.hasState(*combine, AccessibleState::Enabled), ShowTimeoutMs);
+    // The pass's start and its end reach the screen reader as events: changes of the result's
+    // description, which then says that it holds the blend.
+    const bool told = QTest::qWaitFor([&] { return reader.descriptionChanges(*result) == 2; }, ShowTimeoutMs);
+    QVERIFY2(told, qPrintable(QStringLiteral("the screen reader was told of %1 changes of the result's description, not 2")
+                                  .arg(reader.descriptionChanges(*result))));
+    QCOMPARE(reader.description(*result), QStringLiteral("The blend of the two pictures, 100 by 50 pixels"));
+    QVERIFY(!reader.hasState(*result, AccessibleState::Busy));
 
-    failure = m_running->closeAndWaitForSuccess(*m_window);
+    failure = m_program->running().closeAndWaitForSuccess(m_program->window());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 // Every control that Tab reaches in either window is read with a name that says what it is, and
-// the About window's disabled background is no place for the focus.
+// the About window's disabled background is not read at all.
 void tst_ScreenReader::readsEveryTabStopByName()
 {
     ScreenReader &reader = *m_reader;
@@ -125,22 +132,17 @@ void tst_ScreenReader::readsEveryTabStopByName()
             return QStringLiteral("the %1 \"%2\" is not focusable").arg(roleName, name);
         return QString();
     };
-    for (const char *picture : {"First picture", "Second picture", "Result"}) {
+    for (const auto &[picture, description] : {std::pair("First picture", "100 by 50 pixels"),
+                                               std::pair("Second picture", "100 by 50 pixels"),
+                                               std::pair("Result", "Empty, 100 by 50 pixels")}) {
         const std::optional<AccessibleObject> box = reader.find(*m_application, QStringLiteral("graphic"), QLatin1String(picture));
         QVERIFY2(box, picture);
-        QCOMPARE(reader.description(*box), QStringLiteral("100 by 50 pixels"));
+        QCOMPARE(reader.description(*box), QLatin1String(description));
         QVERIFY2(reader.hasState(*box, AccessibleState::Focusable), picture);
     }
 
-    // The About window opens modally, so it is opened as a user opens it, with a click on the
-    // menu bar's one item, which starts at the left: a menu item's action would answer only once
-    // the window had closed again.
-    const std::optional<QRect> mainFrame = XWindows::Geometry(*m_window);
-    QVERIFY(mainFrame);
-    const int menuBarHeight = mainFrame->height() - MainWindowLayout::ClientArea.height();
-    QString failure = ClickAt(mainFrame->topLeft() + QPoint(30, menuBarHeight / 2));
-    QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const std::optional<XWindows::WindowId> about = m_running->waitForWindow(AboutTitle, &failure);
+    QString failure;
+    const std::optional<XWindows::WindowId> about = m_program->openAbout(&failure);
     QVERIFY2(about, qPrintable(failure));
 
     for (const auto &[roleName, name] : {std::pair("panel", "Credits and contacts"), std::pair("text", "Contacts"),
@@ -148,19 +150,30 @@ void tst_ScreenReader::readsEveryTabStopByName()
         failure = findFocusable(QLatin1String(roleName), QLatin1String(name));
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
-    const std::optional<AccessibleObject> background
-        = reader.find(*m_application, QStringLiteral("push button"), QString());
-    QVERIFY2(background, "the About window's background must be read as a push button with no name");
-    QVERIFY(!reader.hasState(*background, AccessibleState::Enabled));
-    QVERIFY(!reader.hasState(*background, AccessibleState::Focusable));
+    QVERIFY2(!reader.find(*m_application, QStringLiteral("push button"), QString()),
+             "the About window's background, a disabled push button with no name, must not be read");
 
-    const std::optional<AccessibleObject> bye = reader.find(*m_application, QStringLiteral("push button"), QStringLiteral("Bye "));
-    QVERIFY(bye);
-    QVERIFY2(reader.doAction(*bye, QStringLiteral("Press")), qPrintable(reader.lastError()));
-    const bool closed = QTest::qWaitFor([&] { return !XWindows::Geometry(*about); }, ShowTimeoutMs);
-    QVERIFY2(closed, "the About window is still open after Bye was pressed");
+    failure = pressByeAndClose(*m_application, *about);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
 
-    failure = m_running->closeAndWaitForSuccess(*m_window);
+// The About window's own event loop runs until it closes; the menu item's action answers the
+// screen reader before the window opens, so the answer comes while the window is still open.
+void tst_ScreenReader::aboutOpensOnceItsMenuActionHasAnswered()
+{
+    ScreenReader &reader = *m_reader;
+    const std::optional<AccessibleObject> item = reader.find(*m_application, QStringLiteral("menu item"), AboutTitle);
+    QVERIFY(item);
+
+    QVERIFY2(reader.doAction(*item, QStringLiteral("Press")), qPrintable(reader.lastError()));
+
+    QString failure;
+    const std::optional<XWindows::WindowId> about = m_program->running().waitForWindow(AboutTitle, &failure);
+    QVERIFY2(about, qPrintable(failure));
+    const std::optional<AccessibleObject> dialog = reader.find(*m_application, QStringLiteral("dialog"), AboutTitle);
+    QVERIFY2(dialog, "the About window must be read as the dialog \"About The Author\"");
+    QVERIFY(reader.hasState(*dialog, AccessibleState::Modal));
+    failure = pressByeAndClose(*dialog, *about);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 

@@ -120,8 +120,8 @@ std::optional<AccessibleObject> OpenAbout(ScreenReader &reader, const Accessible
         *failure = QStringLiteral("the menu bar offers no item \"About The Author\"");
         return std::nullopt;
     }
-    // The modal About window's own event loop runs inside the action.
-    if (!reader.startAction(*item, QStringLiteral("Press"))) {
+    // The action answers at once; the window opens after it.
+    if (!reader.doAction(*item, QStringLiteral("Press"))) {
         *failure = reader.lastError();
         return std::nullopt;
     }

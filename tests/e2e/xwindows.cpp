@@ -135,6 +135,26 @@ std::optional<WindowClass> Class(WindowId window)
     return windowClass;
 }
 
+bool WindowManagerRuns()
+{
+    const DisplayConnection display = OpenDisplay();
+    if (!display)
+        return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display.get(), DefaultRootWindow(display.get()),
+                           XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &left, &data)
+            != Success
+        || !data)
+        return false;
+    XFree(data);
+    return type == XA_WINDOW && count == 1;
+}
+
 QList<QImage> Icons(WindowId window)
 {
     const DisplayConnection display = OpenDisplay();

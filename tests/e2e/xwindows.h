@@ -39,4 +39,8 @@ std::optional<WindowClass> Class(WindowId window);
 // their transparency; empty when it offers none.
 QList<QImage> Icons(WindowId window);
 
+// Whether a window manager runs on the screen: one that follows the EWMH names its own window
+// in the root window's _NET_SUPPORTING_WM_CHECK.
+bool WindowManagerRuns();
+
 } // namespace XWindows
