@@ -369,16 +369,6 @@ DecodedPicture DecodeBitmap(QByteArrayView file)
     if (size.isEmpty() || file.size() <= header->headersEnd)
         return DecodedPicture::Damaged();
 
-    // A decoded picture of 32 bits a point is shown as it is, sharing its memory; one of
-    // colour indices takes a picture of 32 bits a point more. A second decoding takes another
-    // decoded picture.
-    const qint64 decodedBytes = PictureBytes(size, header->decodedFormat);
-    const qint64 shownBytes = header->decodedFormat == QImage::Format_Mono || header->decodedFormat == QImage::Format_Indexed8
-                                  ? PictureBytes(size, QImage::Format_RGB32)
-                                  : 0;
-    const PixelData pixelData = WhatTheFileDefines(file, *header);
-    const qint64 neededBytes = decodedBytes * (pixelData.definesEveryPoint ? 1 : 2) + shownBytes;
-
     // Pixel data that would start past the end of the file defines no point at all: all black.
     // Qt's decoder would seek there first, which it may in a file but not in these bytes.
     if (header->pixelDataOffset >= file.size()) {
@@ -388,6 +378,16 @@ DecodedPicture DecodeBitmap(QByteArrayView file)
         black->fill(qRgb(0, 0, 0));
         return DecodedPicture::Of(*std::move(black));
     }
+
+    // A decoded picture of 32 bits a point is shown as it is, sharing its memory; one of
+    // colour indices takes a picture of 32 bits a point more. A second decoding takes another
+    // decoded picture.
+    const qint64 decodedBytes = PictureBytes(size, header->decodedFormat);
+    const qint64 shownBytes = header->decodedFormat == QImage::Format_Mono || header->decodedFormat == QImage::Format_Indexed8
+                                  ? PictureBytes(size, QImage::Format_RGB32)
+                                  : 0;
+    const PixelData pixelData = WhatTheFileDefines(file, *header);
+    const qint64 neededBytes = decodedBytes * (pixelData.definesEveryPoint ? 1 : 2) + shownBytes;
 
     // Each picture that a decoding fills is allocated here, since Qt's decoder fails alike for
     // a picture that it cannot allocate and for a damaged file. Qt's decoder leaves the points

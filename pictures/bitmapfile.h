@@ -42,7 +42,8 @@ std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView file);
 // than 8 bits up instead of stretching it, so that white comes out 248, 248, 248; the points
 // are stretched here to the full range.
 //
-// Every file is decoded once or twice, never more: once when it defines every point, taking
-// one picture of 32 bits a point (and one of its colour indices where it has them); twice
-// when it can leave points undefined, taking a second decoded picture more.
+// Every file is decoded twice at the most: once when it defines every point, taking one
+// picture of 32 bits a point (and one of its colour indices where it has them); twice when it
+// can leave points undefined, taking a second decoded picture more; not at all when its pixel
+// data would start past its end, which leaves every point black.
 DecodedPicture DecodeBitmap(QByteArrayView file);

@@ -10,5 +10,11 @@ std::optional<QImage> NewPicture(QSize size, QImage::Format format)
     void *points = std::malloc(size_t(rowBytes * size.height()));
     if (!points)
         return std::nullopt;
-    return QImage(static_cast<uchar *>(points), size.width(), size.height(), rowBytes, format, std::free, points);
+    QImage picture(static_cast<uchar *>(points), size.width(), size.height(), rowBytes, format, std::free, points);
+    // A size that Qt refuses leaves the memory to its allocator.
+    if (picture.isNull()) {
+        std::free(points);
+        return std::nullopt;
+    }
+    return picture;
 }

@@ -9,10 +9,17 @@
 // The largest picture the program loads, in pixels. Each decoder checks it against the size in
 // the file's header before it allocates anything for the points, and against what it decoded.
 // A file is decoded once into a picture of four bytes a pixel, which the picture box then
-// shares; only a BMP that can leave points undefined is decoded twice (see bitmapfile.h). So
-// this bounds a load at about 400 MB for the picture, and the file's own bytes, which the
-// loader holds while it decodes them.
+// shares where it is opaque (one with transparent points it draws over white, into a picture
+// of its own); only a BMP that can leave points undefined is decoded twice (see
+// bitmapfile.h). So this bounds a load at about 400 MB for the picture, and the file's own
+// bytes, which the loader holds while it decodes them.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
+// The widest picture the program loads, in pixels: as many as a GIF can hold, and about as many
+// as libjpeg decodes. The limit is for memory too: besides the picture, a decoder keeps a row or
+// two of the file's points (libpng two of up to eight bytes a point), so that a picture within
+// the pixel limit but a single row high would take more than a gigabyte; rows of at most this
+// width keep those to about a megabyte.
+inline constexpr qint64 MaxPictureWidth = 65'535;
 
 // What a decoder made of a file's bytes: the picture, or the one reason why there is none.
 struct DecodedPicture
@@ -20,7 +27,7 @@ struct DecodedPicture
     enum class Outcome {
         Decoded,
         Damaged,     // cut short or inconsistent
-        TooLarge,    // more points than MaxPicturePixels
+        TooLarge,    // more points than MaxPicturePixels, or wider than MaxPictureWidth
         OutOfMemory, // a picture of its size, or the decoder's own memory, could not be allocated
         KindNotRead, // a format, or a kind of a format, that the program does not read
     };
@@ -41,11 +48,12 @@ struct DecodedPicture
     static DecodedPicture KindNotRead(QString kind) { return {.outcome = Outcome::KindNotRead, .detail = std::move(kind)}; }
 };
 
-// A refusal as too large when width x height points are more than the limit, taken as 64-bit
-// numbers so that no header value can overflow the product; nothing when they are within it.
+// A refusal as too large when width x height points are more than the limit, or the width
+// more than the widest, taken as 64-bit numbers so that no header value can overflow the
+// product; nothing when they are within both.
 inline std::optional<DecodedPicture> RefusedForSize(qint64 width, qint64 height)
 {
-    if (width * height <= MaxPicturePixels)
+    if (width * height <= MaxPicturePixels && width <= MaxPictureWidth)
         return std::nullopt;
     return DecodedPicture::TooLarge(QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX))));
 }
@@ -64,7 +72,7 @@ inline qint64 PictureBytes(QSize size, QImage::Format format)
 }
 
 // A picture of the size and format whose points are not set yet, or nothing where its memory
-// cannot be had. The memory is allocated here rather than by QImage itself, which reports a
+// cannot be had (or where Qt refuses the size, which RefusedForSize leaves no width for). The memory is allocated here rather than by QImage itself, which reports a
 // failed allocation on Qt's message channel as well as with a null picture: a failure is the
 // loader's to tell, in its own line, whatever Qt's logging rules say.
 std::optional<QImage> NewPicture(QSize size, QImage::Format format);

@@ -52,7 +52,8 @@ public:
     FirstPicture(const FirstPicture &) = delete;
     FirstPicture &operator=(const FirstPicture &) = delete;
 
-    // The file's logical screen, once it is open; nothing when giflib could not open it.
+    // giflib's handle of the file, which holds its logical screen; null when giflib could not
+    // open it.
     GifFileType *gif() const { return m_gif; }
 
     // Reads the blocks up to the first picture's compressed points: the extensions before it

@@ -1,8 +1,11 @@
 #include "jpegfile.h"
 
+#include "withouterror.h"
+
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <bitset>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
 
@@ -75,26 +78,28 @@ void OnMessage(j_common_ptr decoder, int level)
     }
 }
 
-// Called as the decoder goes through the file; stops it past MaxScans.
-void OnProgress(j_common_ptr decoder)
+// What libjpeg's progress monitor learns of the scans, which it sees one after the other as
+// the decoder goes through the file. libjpeg knows only the monitor, which comes first.
+struct JpegProgress
 {
-    if (reinterpret_cast<j_decompress_ptr>(decoder)->input_scan_number > MaxScans) {
-        JpegErrors &errors = ErrorsOf(decoder);
+    jpeg_progress_mgr manager{};
+    // The components that a scan has given points of so far.
+    std::bitset<MAX_COMPONENTS> componentsScanned{};
+};
+
+// Called at least once during each scan, and then again for every row or so; notes which
+// components the scan gives, and stops the decoder past MaxScans.
+void OnProgress(j_common_ptr common)
+{
+    const auto *decoder = reinterpret_cast<j_decompress_ptr>(common);
+    auto &progress = *reinterpret_cast<JpegProgress *>(decoder->progress);
+    for (int inScan = 0; inScan < decoder->comps_in_scan; ++inScan)
+        progress.componentsScanned.set(size_t(decoder->cur_comp_info[inScan]->component_index));
+    if (decoder->input_scan_number > MaxScans) {
+        JpegErrors &errors = ErrorsOf(common);
         errors.tooManyScans = true;
         std::longjmp(errors.jump, 1);
     }
-}
-
-// Runs step, a series of libjpeg calls, and tells whether it ran to its end: libjpeg ends it
-// with a jump back here when it reports an error. The jump skips whatever step had under way,
-// so step makes no object that needs destroying; it writes only into objects that outlive it.
-template <typename Step>
-bool WithoutError(JpegErrors &errors, const Step &step)
-{
-    if (setjmp(errors.jump))
-        return false;
-    step();
-    return true;
 }
 
 // libjpeg's decoder for one decoding, destroyed with it.
@@ -108,10 +113,17 @@ struct JpegDecoder
     jpeg_decompress_struct decoder{};
 };
 
-// Whether every coefficient of every component of a progressive file has come to its full
-// precision, that is, whether the scans that the file holds make every point whole.
-bool ScansComplete(const jpeg_decompress_struct &decoder)
+// Whether the scans of a file of several make every point whole, once the decoder has read
+// them all: each component given in a scan (libjpeg takes the coefficients of a component
+// that no scan gives as zero, and says nothing), and in a progressive file, every coefficient
+// of every component brought to its full precision. A file of one scan gives every component
+// in it.
+bool ScansComplete(const jpeg_decompress_struct &decoder, const JpegProgress &progress)
 {
+    if (int(progress.componentsScanned.count()) < decoder.num_components)
+        return false;
+    if (!decoder.progressive_mode)
+        return true;
     for (int component = 0; component < decoder.num_components; ++component) {
         const int *bits = decoder.coef_bits[component];
         if (std::any_of(bits, bits + DCTSIZE2, [](int precision) { return precision != 0; }))
@@ -158,8 +170,8 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     decoder.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = OnError;
     errors.manager.emit_message = OnMessage;
-    jpeg_progress_mgr progress{};
-    progress.progress_monitor = OnProgress;
+    JpegProgress progress;
+    progress.manager.progress_monitor = OnProgress;
     qint64 neededBytes = 0;
     // A warning of damage comes first where the error follows from it: the end marker that the
     // source puts where a file ends early, say, makes a header that is cut short inconsistent.
@@ -171,14 +183,28 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
         case JERR_OUT_OF_MEMORY:
         case JERR_NO_BACKING_STORE:
             return DecodedPicture::OutOfMemory(neededBytes);
-        case JERR_IMAGE_TOO_BIG: // more than libjpeg's largest width or height, 65500
-            return DecodedPicture::TooLarge(QSize(int(decoder.image_width), int(decoder.image_height)));
+        case JERR_IMAGE_TOO_BIG: // a width or height past libjpeg's largest, which it checks first
+            if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoder.image_width, decoder.image_height))
+                return *tooLarge;
+            return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 x %2 pixels; this program reads only "
+                                                              "JPEG pictures of at most %3 pixels a side")
+                                                   .arg(decoder.image_width)
+                                                   .arg(decoder.image_height)
+                                                   .arg(JPEG_MAX_DIMENSION));
         case JERR_BAD_PRECISION:
             return DecodedPicture::KindNotRead(
                 QStringLiteral("a %1-bit JPEG picture; this program reads only 8-bit JPEG pictures").arg(errors.errorNumber));
         case JERR_SOF_UNSUPPORTED:
             return DecodedPicture::KindNotRead(QStringLiteral("a lossless or hierarchical JPEG picture; this program reads "
                                                               "only sequential and progressive JPEG pictures"));
+        // libjpeg knows the colours of one component (grey), of three (YCbCr or RGB) and of
+        // four (CMYK or YCCK); of any other number up to ten it turns none into colours, and
+        // it reads no more than ten.
+        case JERR_CONVERSION_NOTIMPL:
+        case JERR_COMPONENT_COUNT:
+            return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 colour components; this program reads only "
+                                                              "JPEG pictures of one (grey), three or four")
+                                                   .arg(decoder.num_components));
         default:
             return errors.tooManyScans ? DecodedPicture::Damaged(QStringLiteral("more than %1 scans").arg(MaxScans)) : damage();
         }
@@ -186,9 +212,9 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
 
     // The header tells the size and the kind of colour, before anything is allocated for the
     // points; the size is checked against the limit.
-    if (!WithoutError(errors, [&] {
+    if (!WithoutError(errors.jump, [&] {
             jpeg_create_decompress(&decoder);
-            decoder.progress = &progress;
+            decoder.progress = &progress.manager;
             jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(file.data()), static_cast<unsigned long>(file.size()));
             jpeg_read_header(&decoder, TRUE);
         }))
@@ -205,13 +231,13 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     if (!picture)
         return DecodedPicture::OutOfMemory(neededBytes);
 
-    // A progressive file is read to its end marker before its first row comes out; every
-    // file is read to that marker before its decoding finishes, so that one cut anywhere
-    // before it is damaged.
+    // A file of several scans is read to its end marker before its first row comes out;
+    // every file is read to that marker before its decoding finishes, so that one cut
+    // anywhere before it is damaged.
     bool scansComplete = true;
-    if (!WithoutError(errors, [&] {
+    if (!WithoutError(errors.jump, [&] {
             jpeg_start_decompress(&decoder);
-            scansComplete = !decoder.progressive_mode || ScansComplete(decoder);
+            scansComplete = !jpeg_has_multiple_scans(&decoder) || ScansComplete(decoder, progress);
             while (decoder.output_scanline < decoder.output_height) {
                 JSAMPROW row = picture->scanLine(int(decoder.output_scanline));
                 jpeg_read_scanlines(&decoder, &row, 1);

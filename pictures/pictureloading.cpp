@@ -88,11 +88,19 @@ QString Reason(const DecodedPicture &decoded, qint64 fileBytes)
         if (decoded.detail.isEmpty())
             return QStringLiteral("the picture is damaged (cut short or inconsistent).");
         return QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(decoded.detail);
-    case Outcome::TooLarge:
-        return QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of %3 million pixels.")
-            .arg(decoded.claimedSize.width())
-            .arg(decoded.claimedSize.height())
-            .arg(MaxPicturePixels / 1'000'000);
+    case Outcome::TooLarge: {
+        const QSize size = decoded.claimedSize;
+        if (qint64(size.width()) * size.height() > MaxPicturePixels) {
+            return QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of %3 million pixels.")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(MaxPicturePixels / 1'000'000);
+        }
+        return QStringLiteral("the picture is too large: %1 x %2 pixels, wider than the limit of %3 pixels.")
+            .arg(size.width())
+            .arg(size.height())
+            .arg(MaxPictureWidth);
+    }
     case Outcome::OutOfMemory:
         return NotEnoughMemory(decoded.neededBytes + fileBytes);
     case Outcome::KindNotRead:

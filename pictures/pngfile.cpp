@@ -1,10 +1,11 @@
 #include "pngfile.h"
 
+#include "withouterror.h"
+
 #include <png.h>
 
 #include <array>
 #include <bit>
-#include <csetjmp>
 #include <cstdlib>
 #include <cstring>
 
@@ -15,7 +16,8 @@
 namespace {
 
 // What libpng's callbacks share with the decoding: the bytes that it reads, and what went
-// wrong. libpng hands it back to them as the pointer it was given.
+// wrong. libpng hands it back to each of them as the pointer that it was given for reading,
+// for errors and for memory alike.
 struct PngReading
 {
     QByteArrayView file;
@@ -24,14 +26,14 @@ struct PngReading
     bool outOfMemory = false; // whether the error was an allocation that failed
 };
 
-PngReading &ReadingOf(png_structp png, bool forErrors)
+PngReading &ReadingOf(png_voidp given)
 {
-    return *static_cast<PngReading *>(forErrors ? png_get_error_ptr(png) : png_get_io_ptr(png));
+    return *static_cast<PngReading *>(given);
 }
 
 void ReadFromFile(png_structp png, png_bytep data, size_t length)
 {
-    PngReading &reading = ReadingOf(png, false);
+    PngReading &reading = ReadingOf(png_get_io_ptr(png));
     if (length > size_t(reading.file.size() - reading.at))
         png_error(png, "the file ends early");
     std::memcpy(data, reading.file.data() + reading.at, length);
@@ -42,7 +44,7 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
 // jump buffer (see WithoutError).
 [[noreturn]] void OnError(png_structp png, png_const_charp message)
 {
-    std::array<char, 256> &words = ReadingOf(png, true).error;
+    std::array<char, 256> &words = ReadingOf(png_get_error_ptr(png)).error;
     std::strncpy(words.data(), message, words.size() - 1);
     png_longjmp(png, 1);
 }
@@ -59,25 +61,13 @@ png_voidp Allocate(png_structp png, png_alloc_size_t size)
 {
     void *memory = std::malloc(size);
     if (!memory)
-        ReadingOf(png, true).outOfMemory = true;
+        ReadingOf(png_get_mem_ptr(png)).outOfMemory = true;
     return memory;
 }
 
 void Free(png_structp, png_voidp memory)
 {
     std::free(memory);
-}
-
-// Runs step, a series of libpng calls, and tells whether it ran to its end: libpng ends it
-// with a jump back here when it reports an error. The jump skips whatever step had under way,
-// so step makes no object that needs destroying; it writes only into objects that outlive it.
-template <typename Step>
-bool WithoutError(png_structp png, const Step &step)
-{
-    if (setjmp(png_jmpbuf(png)))
-        return false;
-    step();
-    return true;
 }
 
 // libpng's two structures for one decoding, destroyed with it.
@@ -186,7 +176,7 @@ DecodedPicture DecodePng(QByteArrayView file)
     // their product, is checked here before anything is allocated for the points.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     PngHeader header;
-    const bool headerRead = WithoutError(png, [&] {
+    const bool headerRead = WithoutError(png_jmpbuf(png), [&] {
         png_read_info(png, info);
         header.width = png_get_image_width(png, info);
         header.height = png_get_image_height(png, info);
@@ -201,7 +191,7 @@ DecodedPicture DecodePng(QByteArrayView file)
     const QSize size(int(header.width), int(header.height));
     QImage::Format format = QImage::Format_Invalid;
     int passes = 1; // seven for an interlaced file
-    if (!WithoutError(png, [&] {
+    if (!WithoutError(png_jmpbuf(png), [&] {
             format = ChooseOutput(png, header);
             passes = png_set_interlace_handling(png);
             png_read_update_info(png, info);
@@ -214,7 +204,7 @@ DecodedPicture DecodePng(QByteArrayView file)
 
     // Row after row, in every pass of an interlaced file, then to the end chunk, so that a
     // file cut anywhere before its end is damaged.
-    if (!WithoutError(png, [&] {
+    if (!WithoutError(png_jmpbuf(png), [&] {
             for (int pass = 0; pass < passes; ++pass) {
                 for (int y = 0; y < size.height(); ++y)
                     png_read_row(png, picture->scanLine(y), nullptr);

@@ -1,5 +1,6 @@
 # Installs the Debian or Ubuntu packages that a command needs, only those that are missing.
-# Sourced by scripts/run, scripts/test, scripts/bench, scripts/fuzz and scripts/memcheck.
+# Sourced by scripts/run, scripts/test, scripts/windows, scripts/bench, scripts/fuzz and
+# scripts/memcheck.
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberation)
 # The picture loader reads PNG, JPEG and GIF files with the formats' own libraries, whose
@@ -27,6 +28,14 @@ TEST_PACKAGES+=(lintian weston qt6-wayland)
 # dark colour scheme (qt6ct). tst_keyboard needs a real window manager, one that gives the
 # keyboard back to the main window when the About window closes (openbox).
 TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct openbox)
+# The checks of reproducible packages build the last commit in clones of the sources (git).
+TEST_PACKAGES+=(git)
+# scripts/windows: the MinGW-w64 compilers for 64-bit Windows, with the POSIX thread model that
+# Qt needs; nasm for libjpeg-turbo's SIMD code; icoutils' icotool for the program's .ico; Wine,
+# which runs the build's programs and tests (wine has the launcher, wine64 the 64-bit loader),
+# with its own faces, "MS Sans Serif" among them (fonts-wine); Xvfb and xdotool for the
+# end-to-end check of the Windows program. dpkg-dev (above) unpacks Debian's sources.
+WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-wine xvfb xdotool)
 # libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
 # scripts/memcheck

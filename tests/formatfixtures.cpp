@@ -142,6 +142,7 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
 {
     const bool inks = form == JpegForm::Cmyk || form == JpegForm::Ycck;
     const bool grey = form == JpegForm::Grey;
+    const bool two = form == JpegForm::TwoComponents;
     const QImage points = picture.convertToFormat(QImage::Format_ARGB32);
     std::vector<JSAMPLE> samples;
     for (int y = 0; y < points.height(); ++y) {
@@ -151,12 +152,14 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
                 samples.push_back(JSAMPLE(qGray(point)));
                 continue;
             }
-            samples.insert(samples.end(), {JSAMPLE(qRed(point)), JSAMPLE(qGreen(point)), JSAMPLE(qBlue(point))});
+            samples.insert(samples.end(), {JSAMPLE(qRed(point)), JSAMPLE(qGreen(point))});
+            if (!two)
+                samples.push_back(JSAMPLE(qBlue(point)));
             if (inks)
                 samples.push_back(JSAMPLE(qAlpha(point)));
         }
     }
-    const int components = grey ? 1 : inks ? 4 : 3;
+    const int components = grey ? 1 : two ? 2 : inks ? 4 : 3;
 
     jpeg_compress_struct encoder{};
     JpegWriteErrors errors;
@@ -174,7 +177,7 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
         encoder.image_width = JDIMENSION(points.width());
         encoder.image_height = JDIMENSION(points.height());
         encoder.input_components = components;
-        encoder.in_color_space = grey ? JCS_GRAYSCALE : inks ? JCS_CMYK : JCS_RGB;
+        encoder.in_color_space = grey ? JCS_GRAYSCALE : two ? JCS_UNKNOWN : inks ? JCS_CMYK : JCS_RGB;
         jpeg_set_defaults(&encoder);
         jpeg_set_quality(&encoder, quality, TRUE);
         if (form == JpegForm::Ycck)

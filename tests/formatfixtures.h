@@ -52,6 +52,7 @@ enum class JpegForm {
     Arithmetic,
     Cmyk,
     Ycck,
+    TwoComponents, // of the points' red and green, in no colour space that libjpeg knows
 };
 QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality = 90);
 

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QProcess>
@@ -22,9 +23,8 @@
 #include <functional>
 #include <optional>
 
-#include <unistd.h>
-
 #include "loadingsupport.h"
+#include "systemcalls.h"
 
 namespace {
 
@@ -590,6 +590,12 @@ QList<Refused> RefusedSamples()
         // The height's size is one past the largest int, which the message cannot show.
         {"height of -2^31", sized(3, INT_MIN), TooLarge(3, 0x7FFFFFFF)},
         {"OS/2 header, 32767 x 32767", sized(32767, 32767, Header::Core), TooLarge(32767, 32767)},
+        // Within the limit, but wider than the widest, which Qt's decoder took as damaged when
+        // wider than its pictures can be.
+        {"70000000 x 1", sized(70'000'000, 1),
+         QStringLiteral("the picture is too large: 70000000 x 1 pixels, wider than the limit of 65535 pixels.")},
+        {"65536 x 1", sized(65536, 1),
+         QStringLiteral("the picture is too large: 65536 x 1 pixels, wider than the limit of 65535 pixels.")},
         {"RLE8 claiming 20000 x 20000 in a tiny file",
          Encoded({.width = 20000, .height = 20000, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(2),
                   .pixels = QByteArray("\x10\x01\x00\x01", 4)}),
@@ -663,25 +669,13 @@ QString Difference(const QImage &actual, const QImage &expected)
     return QString();
 }
 
-qint64 PeakResidentKilobytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // What a child process reports of loading one file: how it went and how much memory it took.
 // The test runs itself as that child, so that each large load starts from a fresh process.
 int LoadAndReport(const QString &path)
 {
-    const qint64 peakBefore = PeakResidentKilobytes();
+    const qint64 peakBefore = PeakResidentBytes();
     const LoadedPicture loaded = LoadPicture(path);
-    const qint64 peakAfter = PeakResidentKilobytes();
+    const qint64 peakAfter = PeakResidentBytes();
     qint64 notBlack = 0;
     const QImage picture = loaded.picture.convertToFormat(QImage::Format_ARGB32);
     for (int y = 0; y < picture.height(); ++y) {
@@ -710,7 +704,8 @@ std::optional<Report> ReportOfChild(QStringList command)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString program = command.takeFirst();
-    child.start(program, command);
+    // As text, so that a line ends in '\n' alone on Windows as well.
+    child.start(program, command, QIODevice::ReadOnly | QIODevice::Text);
     // A bound on waiting, so that a hang fails the test instead of stalling it.
     if (!child.waitForFinished(300'000) || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
         return std::nullopt;
@@ -723,7 +718,7 @@ std::optional<Report> ReportOfChild(QStringList command)
         return std::nullopt;
     return Report{fields.value(QStringLiteral("failure")), fields.value(QStringLiteral("size")),
                   fields.value(QStringLiteral("notblack")).toLongLong(),
-                  (fields.value(QStringLiteral("peakafter")).toLongLong() - fields.value(QStringLiteral("peakbefore")).toLongLong()) * 1024};
+                  fields.value(QStringLiteral("peakafter")).toLongLong() - fields.value(QStringLiteral("peakbefore")).toLongLong()};
 }
 
 QByteArray FileNameFor(const QByteArray &tag)
@@ -984,13 +979,14 @@ void tst_BitmapCorpus::refusesWhatItCannotReadSayingWhy()
     QFETCH(Entry, entry);
     QFETCH(QString, reason);
     // Loaded by a child process, as an unprivileged user when the test runs as root, who may
-    // read every file: the directory, and a copy of the test program that it runs, must be
-    // open to that user wherever the build lies.
+    // read every file: the directory, and a copy of the test program that it runs (which keeps
+    // the program's name, with the suffix that Windows needs), must be open to that user
+    // wherever the build lies.
     QTemporaryDir directory;
     const QFileDevice::Permissions open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
                                           | QFileDevice::ReadOther | QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup;
     QVERIFY(QFile::setPermissions(directory.path(), open));
-    const QString loader = directory.filePath(QStringLiteral("loader"));
+    const QString loader = directory.filePath(QFileInfo(QCoreApplication::applicationFilePath()).fileName());
     QVERIFY(QFile::copy(QCoreApplication::applicationFilePath(), loader));
     QVERIFY(QFile::setPermissions(loader, open));
 
@@ -1004,12 +1000,15 @@ void tst_BitmapCorpus::refusesWhatItCannotReadSayingWhy()
     }
 
     QStringList command{loader, QStringLiteral("--load-and-report"), path};
-    if (::geteuid() == 0) {
-        if (QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty())
-            QSKIP("running as root, and without setpriv to load as an unprivileged user");
-        command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"), QStringLiteral("--regid=65534"),
-                              QStringLiteral("--clear-groups")}
-                  + command;
+    if (const QString readsEveryFile = WhyEveryFileIsReadable(); !readsEveryFile.isEmpty()) {
+        if (!QStandardPaths::findExecutable(QStringLiteral("setpriv")).isEmpty()) {
+            command = QStringList{QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                                  QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")}
+                      + command;
+        } else if (entry == Entry::Unreadable) {
+            // Where no unprivileged user can load it (setpriv is Linux's).
+            QSKIP(qPrintable(readsEveryFile));
+        }
     }
     const std::optional<Report> report = ReportOfChild(command);
     QVERIFY2(report, qPrintable(command.join(QLatin1Char(' '))));
@@ -1079,28 +1078,25 @@ void tst_BitmapCorpus::qtDecodesIntoThePictureItIsGiven_data()
     QTest::addColumn<uint>("filler");
     QTest::addColumn<QList<qint64>>("stored"); // each point's value, top row first; -1 where the file defines none
 
-    // 24 bits, three rows of four claimed and the bottom two held.
-    const Sample rgb = Patterned("", {.width = 3, .height = 4}, 1 << 24);
-    QByteArray cut = Encoded(rgb.bitmap);
-    cut.chop(rgb.bitmap.pixels.size() / 2);
-    QList<qint64> rgbStored;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 3; ++x)
-            rgbStored.append(y < 2 ? -1 : qint64(rgb.expected.pixel(x, y)));
-    }
-    QTest::newRow("24 bits cut short") << cut << QSize(3, 4) << int(QImage::Format_RGB32) << 0xFF123456u << rgbStored;
+    // The file cut to the bottom half of its rows, and each point's value, -1 in the top half.
+    const auto bottomHalfHeld = [](const Sample &whole) {
+        QByteArray cut = Encoded(whole.bitmap);
+        cut.chop(whole.bitmap.pixels.size() / 2);
+        QList<qint64> stored;
+        for (int y = 0; y < whole.expected.height(); ++y) {
+            for (int x = 0; x < whole.expected.width(); ++x)
+                stored.append(y < whole.expected.height() / 2 ? -1 : qint64(whole.expected.pixel(x, y)));
+        }
+        return std::pair(cut, stored);
+    };
+    const auto [rgbCut, rgbStored] = bottomHalfHeld(Patterned("", {.width = 3, .height = 4}, 1 << 24));
+    QTest::newRow("24 bits cut short") << rgbCut << QSize(3, 4) << int(QImage::Format_RGB32) << 0xFF123456u << rgbStored;
 
     // Qt's header query gives this form as opaque, its decoder makes it with alpha: given a
     // picture with alpha, the decoder fills that one, so two decodings find what it lacks.
-    const Sample withAlpha = Patterned("", {.header = Header::V4, .width = 3, .height = 4, .bitsPerPixel = 32,
-                                            .masks = {0, 0, 0, 0xFF000000}}, 1ull << 32);
-    QByteArray alphaCut = Encoded(withAlpha.bitmap);
-    alphaCut.chop(withAlpha.bitmap.pixels.size() / 2);
-    QList<qint64> alphaStored;
-    for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 3; ++x)
-            alphaStored.append(y < 2 ? -1 : qint64(withAlpha.expected.pixel(x, y)));
-    }
+    const auto [alphaCut, alphaStored] = bottomHalfHeld(
+        Patterned("", {.header = Header::V4, .width = 3, .height = 4, .bitsPerPixel = 32, .masks = {0, 0, 0, 0xFF000000}},
+                  1ull << 32));
     QTest::newRow("32 bits with an alpha mask, version 4 header, cut short")
         << alphaCut << QSize(3, 4) << int(QImage::Format_ARGB32) << 0x80123456u << alphaStored;
 

@@ -39,6 +39,10 @@ void tst_Events::keepsTheUsersChoice()
     QFETCH(bool, set);
     QFETCH(QByteArray, value);
     QFETCH(QByteArray, chosen);
+#ifdef Q_OS_WIN
+    if (set && value.isEmpty())
+        QSKIP("Windows keeps no empty environment variable: setting one to nothing removes it");
+#endif
 
     const bool setBefore = qEnvironmentVariableIsSet("QT_NO_GLIB");
     const QByteArray before = qgetenv("QT_NO_GLIB");

@@ -5,6 +5,7 @@
 #include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -69,8 +70,9 @@ void tst_HeadlessFailure::reportsInOneLineAndEnds()
 
     const QTemporaryDir directory;
     QVERIFY2(directory.isValid(), qPrintable(directory.errorString()));
-    // The program loads its pictures from its own directory.
-    const QString program = directory.filePath(QStringLiteral("orvane"));
+    // The program loads its pictures from its own directory. The copy keeps the executable's
+    // name, with the suffix that Windows needs.
+    const QString program = directory.filePath(QFileInfo(QStringLiteral(ORVANE_EXECUTABLE)).fileName());
     QVERIFY(QFile::copy(QStringLiteral(ORVANE_EXECUTABLE), program));
     for (const auto &[name, content] : {std::pair(QStringLiteral("image1.bmp"), first),
                                         std::pair(QStringLiteral("image2.bmp"), second)}) {
@@ -88,7 +90,8 @@ void tst_HeadlessFailure::reportsInOneLineAndEnds()
     QProcess run;
     run.setProcessEnvironment(environment);
     run.setWorkingDirectory(directory.path());
-    run.start(program, QStringList());
+    // As text, so that a line ends in '\n' alone on Windows as well.
+    run.start(program, QStringList(), QIODevice::ReadOnly | QIODevice::Text);
     const bool ended = run.waitForFinished(ExitTimeoutMs);
     if (!ended) {
         run.kill();

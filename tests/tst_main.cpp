@@ -6,6 +6,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QPushButton>
@@ -114,18 +117,24 @@ void tst_Main::controlsSitWhereTheLayoutPutsThem()
 
 void tst_Main::controlsHaveTheirCaptionsAndFaces()
 {
+    // The face that the windows were drawn for where the system has it (Windows), otherwise the
+    // stand-in.
+    const QString face = QFontDatabase::hasFamily(QStringLiteral("MS Sans Serif")) ? QStringLiteral("MS Sans Serif")
+                                                                                   : QStringLiteral("Liberation Sans");
     Main window;
     for (const auto &[name, caption, left, top] : {std::tuple("Label1", "+", 1785, 375), std::tuple("Label2", "=", 3780, 375)}) {
         const auto *label = window.findChild<QLabel *>(QLatin1String(name));
         QCOMPARE(label->text(), QLatin1String(caption));
         QCOMPARE(label->pos(), QPoint(left / 15, top / 15));
         QCOMPARE(label->size(), label->sizeHint()); // it sizes itself to its caption
+        QCOMPARE(QFontInfo(label->font()).family(), face);
         QCOMPARE(label->font().pointSizeF(), 13.5);
         QVERIFY(label->font().bold());
         QVERIFY(!label->autoFillBackground());
     }
     const auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
     QCOMPARE(combine->text(), QStringLiteral("Combine"));
+    QCOMPARE(QFontInfo(combine->font()).family(), face);
     QCOMPARE(combine->font().pointSizeF(), 8.25);
     QVERIFY(combine->font().bold());
 
@@ -548,17 +557,20 @@ void tst_Main::failedLoadSaysWhichFileAndWhy()
     Main window;
     const QString failure = window.loadPictures(directory.path());
 
-    QVERIFY2(failure.contains(directory.path() + '/' + failingName), qPrintable(failure));
+    QVERIFY2(failure.contains(QDir::toNativeSeparators(directory.path() + '/' + failingName)), qPrintable(failure));
     QVERIFY2(failure.contains(reason), qPrintable(failure));
 }
 
+// The root is "/" on Linux and the system drive, such as "C:/", on Windows.
 void tst_Main::pathAtTheRootHoldsTwoSeparators()
 {
-    if (QFile::exists(QStringLiteral("/image1.bmp")))
+    const QString root = QDir::rootPath();
+    if (QFile::exists(root + QStringLiteral("image1.bmp")))
         QSKIP("this machine has an image1.bmp at its root");
     Main window;
-    const QString failure = window.loadPictures(QStringLiteral("/"));
-    QVERIFY2(failure.contains(QStringLiteral(" //image1.bmp: the file does not exist.")), qPrintable(failure));
+    const QString failure = window.loadPictures(root);
+    const QString path = QDir::toNativeSeparators(root + QStringLiteral("/image1.bmp"));
+    QVERIFY2(failure.contains(QLatin1Char(' ') + path + QStringLiteral(": the file does not exist.")), qPrintable(failure));
 }
 
 QTEST_MAIN(tst_Main)

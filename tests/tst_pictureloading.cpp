@@ -18,14 +18,9 @@
 #include <cmath>
 #include <cstdio>
 
-// POSIX only: the memory limit of a child (setrlimit), pipes (mkfifo) and the right to read
-// (access). The tests that use them skip on Windows, saying why.
-#include <sys/resource.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include "formatfixtures.h"
 #include "loadingsupport.h"
+#include "systemcalls.h"
 #include "testsupport.h"
 
 namespace {
@@ -199,6 +194,22 @@ QByteArray JpegWithFrameByte(QByteArray jpeg, int offset, char value)
     return jpeg;
 }
 
+// A one-component JPEG whose frame claims eleven, the first of them the one that its scan gives.
+QByteArray JpegOfElevenComponents(const QByteArray &grey)
+{
+    constexpr int Components = 11;
+    const qsizetype frame = MarkerOffsets(grey, 0xC0).value(0);
+    QByteArray header = grey.mid(frame + 4, 6); // the precision, the height and width, the count
+    header[5] = char(Components);
+    const QByteArray first = grey.mid(frame + 10, 3); // its number, sampling and table
+    for (int component = 1; component <= Components; ++component)
+        header += QByteArray(first).replace(0, 1, QByteArray(1, char(component)));
+    QByteArray segment("\xFF\xC0");
+    segment.append(char(0)).append(char(2 + header.size())).append(header);
+    const qsizetype frameEnd = frame + 2 + qFromBigEndian<quint16>(grey.constData() + frame + 2);
+    return grey.left(frame) + segment + grey.mid(frameEnd);
+}
+
 // A JPEG cut inside the marker segment that starts at the first marker of this kind.
 QByteArray JpegCutInside(const QByteArray &jpeg, quint8 marker)
 {
@@ -268,8 +279,10 @@ ChildLoad LoadInChild(const QString &path, int memoryMiB = 0, const QStringList 
     const QTemporaryDir runtimeDirectory;
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
     child.setProcessEnvironment(environment);
+    // As text, so that a line ends in '\n' alone on Windows as well.
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--load-in-child"), path, QString::number(memoryMiB)});
+                {QStringLiteral("--load-in-child"), path, QString::number(memoryMiB)},
+                QIODevice::ReadOnly | QIODevice::Text);
     // A bound on waiting, so that a child blocked on opening a pipe fails the test instead of
     // stalling it.
     ChildLoad load;
@@ -283,29 +296,12 @@ ChildLoad LoadInChild(const QString &path, int memoryMiB = 0, const QStringList 
     return load;
 }
 
-qint64 AddressSpaceBytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly | QIODevice::Text))
-        return -1;
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith("VmSize:"))
-            return line.mid(7).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
 // The child: loads the file as the program does at start, the reason of a failure on
 // standard error, the size of a picture on standard output.
 int LoadAndSay(const QString &path, int memoryMiB)
 {
-    // POSIX only: the address space is limited with setrlimit.
-    if (memoryMiB > 0) {
-        const rlim_t limit = rlim_t(AddressSpaceBytes() + (qint64(memoryMiB) << 20));
-        const rlimit addressSpace{limit, limit};
-        if (setrlimit(RLIMIT_AS, &addressSpace) != 0)
-            return 2;
-    }
+    if (memoryMiB > 0 && !LimitMemoryGrowth(qint64(memoryMiB) << 20))
+        return 2;
     const LoadedPicture loaded = LoadPicture(path);
     if (loaded.picture.isNull()) {
         std::fprintf(stderr, "%s\n", qPrintable(loaded.failure));
@@ -470,8 +466,10 @@ void tst_PictureLoading::saysWhenAFileCannotBeRead()
     const QString path = directory.filePath(QStringLiteral("image1.bmp"));
     QVERIFY(Pattern({3, 3}).save(path, "BMP"));
     QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
-    if (::access(qPrintable(path), R_OK) == 0)
-        QSKIP("running with the right to read every file (as root), so no file is unreadable");
+    if (QFile(path).open(QIODevice::ReadOnly)) {
+        QSKIP("this process reads the file all the same: it may read every file (as root does), or the file's "
+              "permissions keep no one from reading it (as on Windows)");
+    }
     const LoadedPicture unreadable = LoadPicture(path);
     QCOMPARE(unreadable.failure, Failure(path, QStringLiteral("the file cannot be read (permission denied).")));
 }
@@ -637,6 +635,12 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
                                                      << DamagedBecause(QStringLiteral("Bogus Huffman table definition"));
     QTest::newRow("JPEG of 12 bits") << Entry::File << JpegWithFrameByte(jpeg, 4, 12) << 0
                                      << "it is a 12-bit JPEG picture; this program reads only 8-bit JPEG pictures.";
+    QTest::newRow("JPEG of two colour components") << Entry::File << WrittenJpeg(Pattern({16, 8}), JpegForm::TwoComponents) << 0
+                                                   << "it is a JPEG picture of 2 colour components; this program reads only JPEG "
+                                                      "pictures of one (grey), three or four.";
+    QTest::newRow("JPEG of eleven colour components")
+        << Entry::File << JpegOfElevenComponents(WrittenJpeg(Pattern({16, 8}), JpegForm::Grey)) << 0
+        << "it is a JPEG picture of 11 colour components; this program reads only JPEG pictures of one (grey), three or four.";
     QTest::newRow("JPEG lossless") << Entry::File << JpegWithFrameByte(jpeg, 1, char(0xC3)) << 0
                                    << "it is a lossless or hierarchical JPEG picture; this program reads only sequential "
                                       "and progressive JPEG pictures.";
@@ -651,6 +655,10 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     const QByteArray scanPerComponent = WrittenJpeg(Pattern({64, 48}), JpegForm::ScanPerComponent);
     QTest::newRow("JPEG of a scan for each component, cut after its luminance scan")
         << Entry::File << scanPerComponent.left(MarkerOffsets(scanPerComponent, 0xDA).value(1)) << 0 << jpegCutShort;
+    // Its end marker right after the luminance scan: the colours' coefficients were never given.
+    QTest::newRow("JPEG of a scan for each component, ended after its luminance scan")
+        << Entry::File << scanPerComponent.left(MarkerOffsets(scanPerComponent, 0xDA).value(1)).append("\xFF\xD9") << 0
+        << DamagedBecause(QStringLiteral("its scans end before its points are whole"));
     const QByteArray arithmetic = WrittenJpeg(Pattern({64, 48}), JpegForm::Arithmetic);
     QTest::newRow("JPEG arithmetic-coded, cut to two thirds")
         << Entry::File << arithmetic.left(arithmetic.size() * 2 / 3) << 0 << jpegCutShort;
@@ -698,11 +706,24 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     // Bombs: each claims more points than the limit in a small file, and is refused for its
     // size before anything is allocated for them.
     QTest::newRow("PNG claiming 100000 x 100000") << Entry::File << PngClaiming(100000, 100000) << 0 << TooLarge(100000, 100000);
+    // Within the pixel limit, but wider than the widest: the picture came out null, with no
+    // reason at all, after libpng had taken 1.5 GB for its rows; and one row of 60 million
+    // points, which Qt's pictures can hold, took libpng 1.2 GB.
+    QTest::newRow("PNG claiming 70000000 x 1") << Entry::File << PngClaiming(70'000'000, 1) << 0
+                                               << "the picture is too large: 70000000 x 1 pixels, wider than the limit of "
+                                                  "65535 pixels.";
+    QTest::newRow("PNG claiming 60000000 x 1") << Entry::File << PngClaiming(60'000'000, 1) << 0
+                                               << "the picture is too large: 60000000 x 1 pixels, wider than the limit of "
+                                                  "65535 pixels.";
     QTest::newRow("PNG claiming 2^31 - 1 x 2^31 - 1") << Entry::File << PngClaiming(0x7FFFFFFF, 0x7FFFFFFF) << 0
                                                        << TooLarge(0x7FFFFFFF, 0x7FFFFFFF);
     QTest::newRow("JPEG claiming 20000 x 20000") << Entry::File << JpegClaiming(jpeg, 20000, 20000) << 0 << TooLarge(20000, 20000);
     // Larger than libjpeg decodes at all.
     QTest::newRow("JPEG claiming 65535 x 65535") << Entry::File << JpegClaiming(jpeg, 65535, 65535) << 0 << TooLarge(65535, 65535);
+    // Within the limit, but wider than libjpeg decodes.
+    QTest::newRow("JPEG claiming 65535 x 8") << Entry::File << JpegClaiming(jpeg, 65535, 8) << 0
+                                             << "it is a JPEG picture of 65535 x 8 pixels; this program reads only JPEG pictures "
+                                                "of at most 65500 pixels a side.";
     // Qt's decoder checked the picture's size, and allocated the screen's.
     GifFile largeScreen = GifOf(Noise({16, 16}));
     largeScreen.screen = {14000, 14000};
@@ -743,13 +764,12 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
                           << 0 << Named("a WebP picture");
     QTest::newRow("TIFF") << Entry::File << QByteArray("II*\0\x08\0\0\0\0\0", 10) << 0 << Named("a TIFF picture");
 
-    // POSIX only (mkfifo, links to devices): each of these blocks an opening, or reads on
-    // without end.
+    // Each of these blocks an opening, or reads on without end; Windows has none of them.
     QTest::newRow("a pipe") << Entry::Pipe << QByteArray() << 0 << NotARegularFile;
     QTest::newRow("a link to /dev/zero") << Entry::LinkToZero << QByteArray() << 0 << NotARegularFile;
     QTest::newRow("a link to /dev/urandom") << Entry::LinkToRandom << QByteArray() << 0 << NotARegularFile;
 
-    // POSIX only (setrlimit): 2000 x 2000 points take 16 MB as 32 bits each, once for a file
+    // 2000 x 2000 points take 16 MB as 32 bits each, once for a file
     // that holds every point, twice for a BMP that does not, to find the points it lacks; the
     // file's own bytes come on top.
     const QImage large = Pattern({2000, 2000});
@@ -770,12 +790,20 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn()
     QFETCH(QByteArray, content);
     QFETCH(int, memoryMiB);
     QFETCH(QString, reason);
+#ifdef Q_OS_WIN
+    if (entry != Entry::File)
+        QSKIP("Windows has neither named pipes nor devices in its file system");
+#endif
+    if (memoryMiB > 0) {
+        if (const QString weakness = MemoryLimitWeakness(); !weakness.isEmpty())
+            QSKIP(qPrintable(weakness));
+    }
     QTemporaryDir directory;
     const QString path = directory.filePath(QStringLiteral("image1.bmp"));
     if (entry == Entry::File)
         QCOMPARE(WrittenTo(directory, content), path);
     else if (entry == Entry::Pipe)
-        QCOMPARE(::mkfifo(qPrintable(path), 0600), 0);
+        QVERIFY(MakeNamedPipe(path));
     else
         QVERIFY(QFile::link(entry == Entry::LinkToZero ? QStringLiteral("/dev/zero") : QStringLiteral("/dev/urandom"), path));
 
@@ -784,6 +812,10 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn()
     QVERIFY2(child.ended, "the load crashed, or did not end");
     QCOMPARE(child.exitCode, 1);
     QCOMPARE(child.standardError, Failure(path, reason) + QLatin1Char('\n'));
+    // In this process too, where Valgrind's memcheck, which follows no child, sees the load
+    // (scripts/memcheck); but for a limit on memory, which only a child can have.
+    if (memoryMiB == 0)
+        QCOMPARE(LoadPicture(path).failure, Failure(path, reason));
 }
 
 void tst_PictureLoading::refusesFilesCutAnywhere_data()

@@ -141,9 +141,11 @@ WindowManager::~WindowManager()
 }
 
 RunningProgram::RunningProgram(const QString &program, const QString &workingDirectory,
-                               const QProcessEnvironment &environment, const std::function<void()> &childSetUp)
+                               const QProcessEnvironment &environment, const std::function<void()> &childSetUp,
+                               const QStringList &arguments)
 {
     m_process.setProgram(program);
+    m_process.setArguments(arguments);
     m_process.setWorkingDirectory(workingDirectory);
     m_process.setProcessEnvironment(environment);
     if (childSetUp)

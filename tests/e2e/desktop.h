@@ -54,12 +54,12 @@ private:
 class RunningProgram
 {
 public:
-    // Starts program, which may be a link to the executable, in workingDirectory. What QProcess
-    // cannot set up itself, such as a closed standard error, childSetUp does in the program's
-    // process just before the program starts there.
+    // Starts program, which may be a link to the executable, with arguments in workingDirectory.
+    // What QProcess cannot set up itself, such as a closed standard error, childSetUp does in the
+    // program's process just before the program starts there.
     RunningProgram(const QString &program, const QString &workingDirectory,
                    const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
-                   const std::function<void()> &childSetUp = {});
+                   const std::function<void()> &childSetUp = {}, const QStringList &arguments = QStringList());
     ~RunningProgram();
     RunningProgram(const RunningProgram &) = delete;
     RunningProgram &operator=(const RunningProgram &) = delete;

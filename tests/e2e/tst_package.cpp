@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "desktop.h"
 #include "installedlayout.h"
+#include "reproduciblebuild.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,6 +35,8 @@ namespace {
 // dpkg-shlibdeps reads every library that the program links, which takes a while on a busy
 // machine; apt-get may wait for another dpkg to finish.
 constexpr int PackTimeoutMs = 180'000;
+// Building the program anew, on a machine that runs other tests meanwhile.
+constexpr int BuildTimeoutMs = 600'000;
 constexpr int ToolTimeoutMs = 30'000;
 // lintian unpacks the package and runs a hundred checks on it.
 constexpr int LintianTimeoutMs = 300'000;
@@ -215,6 +218,7 @@ private slots:
     void controlNamesItsRelations();
     void executableIsStripped();
     void passesLintian();
+    void twoBuildsMakeTheSamePackage();
 
     void installsRunsAndRemovesOnCi();
 
@@ -390,6 +394,16 @@ void tst_Package::passesLintian()
             tags << line;
     }
     QVERIFY2(tags.isEmpty(), qPrintable(QStringLiteral("lintian reports:\n") + tags.join(QLatin1Char('\n'))));
+}
+
+// As Debian's reproducible builds ask: the same commit makes the same package, wherever and
+// whenever it is built.
+void tst_Package::twoBuildsMakeTheSamePackage()
+{
+    const QString failure = BuildTwiceAndCompare({QStringLiteral("-DCMAKE_BUILD_TYPE=RelWithDebInfo")},
+                                                 QStringLiteral("DEB"), QStringLiteral("orvane_*.deb"),
+                                                 BuildTimeoutMs);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
 QString tst_Package::foreignInstallation()
