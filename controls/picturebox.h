@@ -54,9 +54,9 @@ private:
     // the new size then (see resizeEvent()).
     //
     // Defined in the class, as ShownArea::holds() is too, so that every read and write of a
-    // pass compiles it in: the controls are built position-independent, as Qt requires, and
-    // there the compiler calls a function defined outside its class, since another library
-    // could stand in for it when the program loads.
+    // pass compiles it in: on Linux the controls are built position-independent, as Qt requires
+    // there, and then the compiler calls a function defined outside its class, since another
+    // library could stand in for it when the program loads.
     bool imageHolds(int x, int y) const
     {
         return 0 <= x && x < m_imageSize.width() && 0 <= y && y < m_imageSize.height();
