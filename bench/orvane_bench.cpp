@@ -2,9 +2,10 @@
 // A pass hands control to the event loop after every point, so its cost is set against a
 // loop that does nothing but that, in the same shown main window and as often, twice: with
 // the event dispatcher that the program chooses for itself, which shows what the program's
-// own work per point adds, and with the one that the platform gives a plain Qt program,
-// which shows what a point costs against what any program that handled its events as often
-// would pay.
+// own work per point adds and is held to a target, and with the one that the platform gives
+// a plain Qt program, which shows what the choice of dispatcher saves. How the two
+// dispatchers compare depends on the machine more than on the program, so that second ratio
+// is reported as measured, with no target.
 //
 // A process has one dispatcher for good once its application object exists, so the
 // platform's default one runs in a second copy of this program, which shows its own main
@@ -47,6 +48,7 @@
 #include <iomanip>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -58,9 +60,10 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Single timings scatter, and a large pass runs only once per repetition, so every benchmark
-// is repeated and the summary takes the median.
-constexpr int Repetitions = 5;
+// Single timings scatter, by several per cent on a machine that other work shares, and a
+// large pass runs only once per repetition, so every benchmark is repeated and the summary
+// takes the median.
+constexpr int Repetitions = 9;
 
 // The flag that starts this program as the copy on the default dispatcher.
 constexpr std::string_view ServeFlag = "--serve-bare-loops";
@@ -405,17 +408,19 @@ void PassAgainstBareLoops(benchmark::State &state, ShownMain &shown,
 struct PassSize
 {
     QSize size;
-    std::string name;       // the benchmark's
-    std::string what;       // the rest for the summary
-    double ownTarget;       // the highest ratio aimed for against the own dispatcher's loop
-    double defaultTarget;   // and against the default dispatcher's
+    std::string name; // the benchmark's
+    std::string what; // the rest for the summary
+    double target;    // the highest ratio aimed for against the own dispatcher's loop
 };
 
+// At 100x50 a pass is short: the Combine button, greyed at its start and enabled again at its
+// end, repaints every 5000 points, and the result box paints what it was given once a frame.
+// The user sees both, and both weigh on this ratio, most under X, where each paint waits for
+// the server to have taken the one before. At 1000x1000 they come once in a million points.
 const std::array PassSizes{
-    PassSize{{100, 50}, "BM_PassAgainstBareLoops/100x50", "Blend pass, two 100x50 pictures",
-             1.2, 1.0},
-    PassSize{{1000, 1000}, "BM_PassAgainstBareLoops/1000x1000",
-             "Blend pass, 1000x1000 first picture", 1.1, 0.85},
+    PassSize{{100, 50}, "BM_PassAgainstBareLoops/100x50", "Blend pass, two 100x50 pictures", 1.15},
+    PassSize{{1000, 1000}, "BM_PassAgainstBareLoops/1000x1000", "Blend pass, 1000x1000 first picture",
+             1.05},
 };
 
 // The console report, then each comparison as a row of a Markdown table: both sides, the
@@ -459,17 +464,20 @@ public:
                 continue;
             const Figures &figures = found->second;
             const auto row = [&](const char *against, const std::string &dispatcher,
-                                 double loop, double ratio, double target) {
+                                 double loop, double ratio, const std::string &target) {
                 out << std::fixed << std::setprecision(1) << "| " << size.what << ", against "
                     << against << " (" << platform << ") | pass: " << figures.pass
                     << " ns per point | bare event loop, " << dispatcher << ": " << loop
-                    << " ns per point | " << std::setprecision(2) << ratio << " | ≤ " << target
-                    << (ratio <= target ? "" : " (missed)") << " |\n";
+                    << " ns per point | " << std::setprecision(2) << ratio << " | " << target
+                    << " |\n";
             };
             row("the default dispatcher", m_defaultDispatcher, figures.defaultLoop,
-                figures.defaultRatio, size.defaultTarget);
+                figures.defaultRatio, "as measured");
+            std::ostringstream target;
+            target << std::fixed << std::setprecision(2) << "≤ " << size.target
+                   << (figures.ownRatio <= size.target ? "" : " (missed)");
             row("its own dispatcher", m_ownDispatcher, figures.ownLoop, figures.ownRatio,
-                size.ownTarget);
+                target.str());
         }
     }
 

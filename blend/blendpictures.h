@@ -14,7 +14,8 @@ public:
 };
 
 // Whether a pass goes on after the pending events have been handled: it stops early only
-// when the window that shows it has closed.
+// when the events hook says so, which the program's hook does once the window that shows the
+// pass is no longer visible, closed or hidden.
 enum class Continuation { GoOn, Stop };
 
 // Handles every pending event of the window system and returns.

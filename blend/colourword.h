@@ -11,5 +11,4 @@ using ColourWord = std::int32_t;
 inline constexpr ColourWord CLR_INVALID = -1;
 
 inline constexpr ColourWord Black = 0x00000000;
-inline constexpr ColourWord White = 0x00FFFFFF;
 inline constexpr ColourWord Blue = 0x00FF0000;

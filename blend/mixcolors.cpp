@@ -1,8 +1,18 @@
 #include "mixcolors.h"
 
 #include <cmath>
+#include <cstdint>
 
 namespace {
+
+// The red, green and blue channels of one colour word. Each starts at 0, which a channel
+// keeps when its value cannot be taken from the word.
+struct ColourChannels
+{
+    std::uint8_t red = 0;
+    std::uint8_t green = 0;
+    std::uint8_t blue = 0;
+};
 
 // A colour word is red + 256 x green + 65536 x blue, so these take it apart and put it
 // together again.

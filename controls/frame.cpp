@@ -1,6 +1,6 @@
 #include "frame.h"
 
-#include "colours.h"
+#include <colours.h>
 
 #include <QMouseEvent>
 #include <QStyleOptionGroupBox>

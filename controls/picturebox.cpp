@@ -1,11 +1,9 @@
 #include "picturebox.h"
 
-#include "colours.h"
+#include <colours.h>
 
 #include <QAccessible>
-#include <QChildEvent>
 #include <QPainter>
-#include <QRegion>
 #include <QResizeEvent>
 #include <QScreen>
 #include <QtMath>
@@ -21,18 +19,16 @@ QImage WhiteImage(QSize size)
     return image;
 }
 
-// QImage::pixel() and setPixel() check the point and look up the image's format at every
-// call, which a pass would pay for three times a point. A box's image is always RGB32 and
-// every point is checked against it before it is read or written (see heldPoints()), so its
-// rows are addressed directly.
-const QRgb *RowOf(const QImage &image, int y)
+// Adds the point (x, y) to area. QRect's | is a call into Qt that joins any two rectangles,
+// which a pass would pay for at every write; for a single point it comes to moving the edges
+// out to it.
+void Include(QRect &area, int x, int y)
 {
-    return reinterpret_cast<const QRgb *>(image.constScanLine(y));
-}
-
-QRgb *RowOf(QImage &image, int y)
-{
-    return reinterpret_cast<QRgb *>(image.scanLine(y));
+    if (area.isNull())
+        area.setCoords(x, y, x, y);
+    else
+        area.setCoords(std::min(area.left(), x), std::min(area.top(), y), std::max(area.right(), x),
+                       std::max(area.bottom(), y));
 }
 
 // A screen that reports no usable refresh rate, as virtual ones may, is taken to show the
@@ -46,68 +42,31 @@ int FrameIntervalMs(const QScreen *screen)
     return qCeil(1000 / (rate >= 1 ? rate : FallbackRefreshRate));
 }
 
-// Whether a control in front of a picture box hides the points of the box beneath it: every
-// control that is not hidden does, all over its rectangle; a window of its own does not.
-bool HidesPointsBeneath(const QWidget &sibling)
-{
-    return !sibling.isWindow() && !sibling.isHidden();
-}
-
-// Whether the point lies in one of the rectangles of an area. QRegion::contains() and
-// QRect::contains() are calls into Qt that check more than these few rectangles need, and a
-// pass asks twice a point, so they are compared here.
-bool AreaHolds(const std::vector<QRect> &area, QPoint point)
-{
-    return std::any_of(area.begin(), area.end(), [point](const QRect &part) {
-        return part.left() <= point.x() && point.x() <= part.right() && part.top() <= point.y()
-               && point.y() <= part.bottom();
-    });
-}
-
-// Whether an event that a picture box, a control beside it or one of its containers receives
-// may change what of the box the window shows.
-bool MayChangeWhatIsShown(QEvent::Type type)
-{
-    switch (type) {
-    case QEvent::Move:
-    case QEvent::Resize:
-    case QEvent::Show:
-    case QEvent::Hide:
-    case QEvent::ZOrderChange:
-    case QEvent::ParentChange:
-    case QEvent::ChildAdded:
-    case QEvent::ChildRemoved:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
-    , m_shown(WhiteImage(size()))
 {
+    takeImage(WhiteImage(size()));
     // A picture box takes the focus like any control that the user can tab to; the client area
     // around it shows the focus (see clientarea.h), and screen readers read it as an image.
     setFocusPolicy(Qt::StrongFocus);
     // Every paint covers the whole area from the box's own image.
     setAttribute(Qt::WA_OpaquePaintEvent);
-    watchWhatCouldCoverIt();
 }
 
 void PictureBox::setPicture(const QImage &picture)
 {
     if (picture.hasAlphaChannel()) {
         // Drawn over white, so that the box shows through the picture's transparent parts.
-        m_shown = WhiteImage(picture.size());
-        QPainter(&m_shown).drawImage(0, 0, picture);
+        QImage onWhite = WhiteImage(picture.size());
+        QPainter(&onWhite).drawImage(0, 0, picture);
+        takeImage(std::move(onWhite));
     } else {
         // Shares the decoded pixels where they are already in the box's format.
-        m_shown = picture.convertToFormat(QImage::Format_RGB32);
+        takeImage(picture.convertToFormat(QImage::Format_RGB32));
     }
-    resize(m_shown.size());
+    resize(m_imageSize);
     update();
 }
 
@@ -132,17 +91,24 @@ float PictureBox::heightInTwips() const
 
 ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 {
-    if (!showsPoint({x, y}))
+    // What the window shows lies inside the box; asked first, it settles at once the many
+    // points of a large picture that lie beyond the window.
+    if (!m_shownArea.holds(x, y) || !imageHolds(x, y))
         return CLR_INVALID;
-    return ColourWordFromRgb(RowOf(m_shown, y)[x]);
+    return ColourWordFromRgb(m_points[indexOf(x, y)]);
 }
 
 void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 {
-    if (!heldPoints().contains(x, y))
+    // Beyond the box's image or outside the box, which differ until a new size takes effect
+    // (see imageHolds()). The image is asked first: its size lies in the box itself, the box's
+    // own in another object of Qt's.
+    if (!imageHolds(x, y) || x >= width() || y >= height())
         return;
-    RowOf(m_shown, y)[x] = RgbFromColourWord(colour);
-    m_unpainted |= QRect(x, y, 1, 1);
+    if (!m_writablePoints)
+        makePointsWritable();
+    m_writablePoints[indexOf(x, y)] = RgbFromColourWord(colour);
+    Include(m_unpainted, x, y);
     if (!m_frameTimer.isActive())
         m_frameTimer.start(FrameIntervalMs(screen()), Qt::PreciseTimer, this);
 }
@@ -169,86 +135,33 @@ void PictureBox::timerEvent(QTimerEvent *event)
 
 void PictureBox::resizeEvent(QResizeEvent *event)
 {
-    if (event->size() == m_shown.size())
+    if (event->size() == m_imageSize)
         return;
     // Growing shows white where there was nothing; shrinking cuts off the right and bottom.
     QImage shown = WhiteImage(event->size());
     QPainter(&shown).drawImage(0, 0, m_shown);
-    m_shown = std::move(shown);
+    takeImage(std::move(shown));
 }
 
-// The points of the box that its image holds. Qt tells a box that is not visible of a new size
-// only when it shows, and the image takes the new size then (see resizeEvent()); until that
-// the two may differ.
-QRect PictureBox::heldPoints() const
+// QImage::pixel() and setPixel() check the point and look up the image's format at every
+// call, and even scanLine() is a call into Qt, which a pass would pay for three times a point.
+// The box's image is always RGB32, and every point is checked against its size before it is
+// read or written (see imageHolds()), so its points are addressed directly, from what is taken
+// here.
+void PictureBox::takeImage(QImage image)
 {
-    return rect() & m_shown.rect();
+    m_shown = std::move(image);
+    m_imageSize = m_shown.size();
+    m_pointsPerRow = m_shown.bytesPerLine() / qsizetype(sizeof(QRgb));
+    m_points = reinterpret_cast<const QRgb *>(m_shown.constBits());
+    m_writablePoints = nullptr;
 }
 
-// Whether the point shows on screen, as far as the program's own window goes. Other top-level
-// windows do not hide the point: the box's own image still holds it.
-bool PictureBox::showsPoint(QPoint point) const
+// An image shares its points with the picture that it was made from, until it is written;
+// bits() gives it points of its own first. Only the first write after takeImage() asks, so
+// that a source box, which is never written, keeps sharing the decoded picture.
+void PictureBox::makePointsWritable()
 {
-    // Qt tells a widget of moves and resizes only while it is visible, so the area is kept
-    // only then.
-    if (!isVisible())
-        return AreaHolds(workOutShownArea(), point);
-    if (!m_shownArea)
-        m_shownArea = workOutShownArea();
-    return AreaHolds(*m_shownArea, point);
-}
-
-// What of the box the window shows, in the box's own coordinates: the box, cut by every
-// container up to the window and without what any control in front (later in its parent's
-// stacking order) covers at each of those levels, as the rectangles that make it up. Qt's
-// visibleRegion() only subtracts opaque controls, and a button is not one, so the walk is
-// written out here.
-std::vector<QRect> PictureBox::workOutShownArea() const
-{
-    QRegion shown(heldPoints());
-    QPoint boxOrigin; // in the coordinates of the current widget's parent
-    for (const QWidget *widget = this; !widget->isWindow(); widget = widget->parentWidget()) {
-        const QWidget *parent = widget->parentWidget();
-        boxOrigin += widget->pos();
-        shown &= parent->rect().translated(-boxOrigin);
-        const QObjectList &siblings = parent->children();
-        for (qsizetype i = siblings.indexOf(widget) + 1; i < siblings.size(); ++i) {
-            // From a const QObject, Qt casts to a widget by testing one flag; from a non-const
-            // one, by searching the meta-objects.
-            const auto *sibling = qobject_cast<const QWidget *>(siblings.at(i));
-            if (sibling && HidesPointsBeneath(*sibling))
-                shown -= sibling->geometry().translated(-boxOrigin);
-        }
-    }
-    return {shown.begin(), shown.end()};
-}
-
-// Lets the box hear of every event that may change what of it the window shows: its own, its
-// containers' (which include controls being added and removed) and those of the controls
-// beside it and beside each container.
-void PictureBox::watchWhatCouldCoverIt()
-{
-    installEventFilter(this);
-    for (QWidget *widget = this; !widget->isWindow(); widget = widget->parentWidget()) {
-        QWidget *parent = widget->parentWidget();
-        parent->installEventFilter(this);
-        for (QObject *sibling : parent->children()) {
-            if (sibling->isWidgetType())
-                sibling->installEventFilter(this);
-        }
-    }
-}
-
-bool PictureBox::eventFilter(QObject *watched, QEvent *event)
-{
-    if (MayChangeWhatIsShown(event->type())) {
-        m_shownArea.reset();
-        if (event->type() == QEvent::ParentChange) {
-            watchWhatCouldCoverIt();
-        } else if (event->type() == QEvent::ChildAdded) {
-            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
-                child->installEventFilter(this);
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    m_writablePoints = reinterpret_cast<QRgb *>(m_shown.bits());
+    m_points = m_writablePoints;
 }

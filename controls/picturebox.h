@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shownarea.h"
+
 #include <picturesurface.h>
 
 #include <QBasicTimer>
@@ -7,24 +9,17 @@
 #include <QRect>
 #include <QWidget>
 
-#include <optional>
-#include <vector>
-
 // A picture box: a white box that shows a picture and the points written into it, and that
 // serves the blend pass as a PictureSurface.
 //
 // The box keeps what it shows as an image of its own, so that it repaints what was written
 // into it after being covered, and reads come from that image instead of from the screen.
+// What of the box the window shows, which a read also asks, its ShownArea keeps.
 //
 // A pass writes one point between every two rounds of the event loop. Repainting the box
 // for each of them would cost far more than the point itself (a paint and a flush of the
 // window to the display per point), so written points are gathered and painted together
 // once per display frame, which is as often as the screen can show them anyway.
-//
-// A pass also reads two points between every two rounds, so what of the box the window shows
-// is worked out once and kept until something that could change it happens: a control in
-// front of it, the box itself or a container of it moving, being resized, shown, hidden,
-// restacked, added or removed.
 class PictureBox : public QWidget, public PictureSurface
 {
     Q_OBJECT
@@ -46,20 +41,37 @@ public:
     void writePixel(std::int32_t x, std::int32_t y, ColourWord colour) override;
 
 protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    QRect heldPoints() const;
-    bool showsPoint(QPoint point) const;
-    std::vector<QRect> workOutShownArea() const;
-    void watchWhatCouldCoverIt();
+    void takeImage(QImage image);
+    void makePointsWritable();
 
-    QImage m_shown; // in Format_RGB32, of the box's size but for a while (see heldPoints())
+    // Whether the box's image holds the point. The image has the box's size, but for a while:
+    // Qt tells a box that is not visible of a new size only when it shows, and the image takes
+    // the new size then (see resizeEvent()).
+    //
+    // Defined in the class, as ShownArea::holds() is too, so that every read and write of a
+    // pass compiles it in: on Linux the controls are built position-independent, as Qt requires
+    // there, and then the compiler calls a function defined outside its class, since another
+    // library could stand in for it when the program loads.
+    bool imageHolds(int x, int y) const
+    {
+        return 0 <= x && x < m_imageSize.width() && 0 <= y && y < m_imageSize.height();
+    }
+
+    qsizetype indexOf(int x, int y) const { return y * m_pointsPerRow + x; }
+
+    QImage m_shown; // in Format_RGB32, of the box's size but for a while (see imageHolds())
+    // What a pass reads and writes of m_shown, taken from it once (see takeImage()).
+    QSize m_imageSize;
+    qsizetype m_pointsPerRow = 0;
+    const QRgb *m_points = nullptr;
+    QRgb *m_writablePoints = nullptr; // the same points, once the box writes into them
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
-    mutable std::optional<std::vector<QRect>> m_shownArea; // kept only while the box is visible
     bool m_busy = false;
+    ShownArea m_shownArea{*this};
 };

@@ -1,6 +1,6 @@
 #include "textbox.h"
 
-#include "colours.h"
+#include <colours.h>
 
 TextBox::TextBox(const QString &text, QWidget *parent)
     : QPlainTextEdit(text, parent)
@@ -11,11 +11,6 @@ TextBox::TextBox(const QString &text, QWidget *parent)
     // readers follow and read out.
     setTextInteractionFlags(textInteractionFlags() | Qt::TextSelectableByKeyboard);
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-}
-
-ColourWord TextBox::textColour() const
-{
-    return ColourWordFromRgb(palette().color(QPalette::Text).rgb());
 }
 
 void TextBox::setTextColour(ColourWord colour)

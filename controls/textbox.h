@@ -14,6 +14,5 @@ class TextBox : public QPlainTextEdit
 public:
     explicit TextBox(const QString &text, QWidget *parent = nullptr);
 
-    ColourWord textColour() const;
     void setTextColour(ColourWord colour);
 };

@@ -14,6 +14,7 @@
 #include <QTimer>
 #include <qpa/qwindowsysteminterface.h>
 
+#include "testcolours.h"
 #include "testsupport.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "testcolours.h"
+
 namespace {
 
 using Point = std::pair<int, int>;

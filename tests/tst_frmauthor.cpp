@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "testcolours.h"
 #include "testsupport.h"
 
 namespace {
@@ -25,6 +26,12 @@ constexpr ColourWord DefaultTextColour = -2; // stands for "as the system's pale
 QRect InTwips(int left, int top, int width, int height)
 {
     return {left / 15, top / 15, width / 15, height / 15};
+}
+
+// The colour, as a colour word, that a text box's palette gives its text.
+ColourWord TextColourOf(const TextBox *box)
+{
+    return ColourWordFromRgb(box->palette().color(QPalette::Text).rgb());
 }
 
 template <typename Control = QWidget>
@@ -249,13 +256,13 @@ void tst_FrmAuthor::pointerOverAFrameTurnsItsTextBlue()
     frmAuthor about;
     about.show();
     QVERIFY(QTest::qWaitForWindowExposed(&about));
-    const ColourWord systemText = Find<TextBox>(about, "Text1")->textColour();
+    const ColourWord systemText = TextColourOf(Find<TextBox>(about, "Text1"));
 
     for (const QString &control : moves)
         QTest::mouseMove(about.windowHandle(), PointOver(about, control));
 
-    QCOMPARE(Find<TextBox>(about, "Text1")->textColour(), text1 == DefaultTextColour ? systemText : text1);
-    QCOMPARE(Find<TextBox>(about, "Text2")->textColour(), text2 == DefaultTextColour ? systemText : text2);
+    QCOMPARE(TextColourOf(Find<TextBox>(about, "Text1")), text1 == DefaultTextColour ? systemText : text1);
+    QCOMPARE(TextColourOf(Find<TextBox>(about, "Text2")), text2 == DefaultTextColour ? systemText : text2);
 }
 
 // The window fixes its colours so as to keep them under any scheme; under the standard one, the
@@ -310,7 +317,7 @@ void tst_FrmAuthor::textsReadWellUnderADarkScheme()
     for (const char *name : {"Text1", "Text2"}) {
         const auto *box = Find<TextBox>(about, name);
         const ShownText text = ReadShownText(areaOf(box->viewport(), box->viewport()->rect()));
-        QCOMPARE(QColor(text.text), ColorFromColourWord(box->textColour()));
+        QCOMPARE(QColor(text.text), ColorFromColourWord(TextColourOf(box)));
         QVERIFY2(text.contrast >= 4.5, qPrintable(QStringLiteral("%1: %2:1").arg(name).arg(text.contrast)));
     }
 }
@@ -360,7 +367,7 @@ void tst_FrmAuthor::opensModallyOverTheMainWindowAndAfreshEachTime()
         // windows that a modal one blocks.
         QTest::mouseClick(window.windowHandle(), Qt::LeftButton, {}, combine->mapTo(&window, combine->rect().center()));
         QTest::mouseMove(about.windowHandle(), PointOver(about, "Frame1"));
-        QCOMPARE(Find<TextBox>(about, "Text1")->textColour(), Blue);
+        QCOMPARE(TextColourOf(Find<TextBox>(about, "Text1")), Blue);
         QTest::mouseClick(Find(about, "cmdOk"), Qt::LeftButton);
     });
     QVERIFY(opened);
@@ -369,10 +376,10 @@ void tst_FrmAuthor::opensModallyOverTheMainWindowAndAfreshEachTime()
 
     ColourWord text1AtReopening = 0;
     WithAboutWindowOpen(window, [&](frmAuthor &about) {
-        text1AtReopening = Find<TextBox>(about, "Text1")->textColour();
+        text1AtReopening = TextColourOf(Find<TextBox>(about, "Text1"));
         QTest::keyClick(&about, Qt::Key_Return);
     });
-    QCOMPARE(text1AtReopening, Find<TextBox>(frmAuthor(), "Text1")->textColour());
+    QCOMPARE(text1AtReopening, TextColourOf(Find<TextBox>(frmAuthor(), "Text1")));
     QVERIFY(text1AtReopening != Blue);
 }
 

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 
+#include "testcolours.h"
 #include "testsupport.h"
 
 namespace {

@@ -8,6 +8,7 @@
 
 #include <functional>
 
+#include "testcolours.h"
 #include "testsupport.h"
 
 namespace {
@@ -158,6 +159,12 @@ void tst_PictureBox::readsFollowWhatChangesAroundTheBox_data()
                f.window.show();
            })
         << QPoint(55, 25) << true << true;
+    QTest::newRow("the control in front moves away while the window is hidden")
+        << ChangeAround([](BoxAmongControls &f) {
+               f.window.hide();
+               f.inFront->move(60, 30);
+           })
+        << QPoint(20, 10) << false << true;
     // Before the window shows, Qt tells no widget of its moves and resizes.
     QTest::newRow("the control in front moves away before the window shows")
         << ChangeAround([](BoxAmongControls &f) { f.inFront->move(60, 30); })

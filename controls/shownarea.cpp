@@ -1,0 +1,111 @@
+#include "shownarea.h"
+
+#include <QChildEvent>
+#include <QRegion>
+#include <QWidget>
+
+namespace {
+
+// Calls visit(widget, container) for each level at which something could cover the control:
+// the control inside its container, then that container inside its own, and so on up to the
+// window. Working the area out and watching what could change it both go through here, so
+// that they always take in the same controls.
+template <typename Visit>
+void ForEachLevel(QWidget &control, Visit visit)
+{
+    for (QWidget *widget = &control; !widget->isWindow(); widget = widget->parentWidget())
+        visit(*widget, *widget->parentWidget());
+}
+
+// Whether a control in front of another hides the points beneath it: every control that is
+// not hidden does, all over its rectangle; a window of its own does not.
+bool HidesPointsBeneath(const QWidget &control)
+{
+    return !control.isWindow() && !control.isHidden();
+}
+
+// Whether an event that the control, a control beside it or one of its containers receives
+// may change what of the control the window shows.
+bool MayChangeWhatIsShown(QEvent::Type type)
+{
+    switch (type) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+    case QEvent::ZOrderChange:
+    case QEvent::ParentChange:
+    case QEvent::ChildAdded:
+    case QEvent::ChildRemoved:
+        return true;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+ShownArea::ShownArea(QWidget &control)
+    : m_control(control)
+{
+    watchWhatCouldChangeIt();
+}
+
+// Every Hide that makes the control invisible reaches it (Qt sends one to each widget that a
+// hidden container takes from the screen), and forgets the kept area; so a kept area is always
+// one that was worked out while the control was visible.
+bool ShownArea::holdsWorkingItOut(int x, int y) const
+{
+    Parts parts = workOut();
+    const bool holds = parts.hold(x, y);
+    if (m_control.isVisible())
+        m_parts = std::move(parts);
+    return holds;
+}
+
+// Qt's visibleRegion() only takes away the controls in front that are opaque, and a button is
+// not one, so the walk is written out here.
+ShownArea::Parts ShownArea::workOut() const
+{
+    QRegion shown(m_control.rect());
+    QPoint origin; // of the control, in the coordinates of the container at the current level
+    ForEachLevel(m_control, [&](QWidget &widget, QWidget &container) {
+        origin += widget.pos();
+        shown &= container.rect().translated(-origin);
+        const QObjectList &siblings = container.children();
+        for (qsizetype i = siblings.indexOf(&widget) + 1; i < siblings.size(); ++i) {
+            const auto *sibling = qobject_cast<const QWidget *>(siblings.at(i));
+            if (sibling && HidesPointsBeneath(*sibling))
+                shown -= sibling->geometry().translated(-origin);
+        }
+    });
+    return {shown.boundingRect(), shown.rectCount() <= 1, {shown.begin(), shown.end()}};
+}
+
+// The control's own events, its containers' (which include controls being added and
+// removed) and those of the controls beside it and beside each container.
+void ShownArea::watchWhatCouldChangeIt()
+{
+    m_control.installEventFilter(this);
+    ForEachLevel(m_control, [this](QWidget &, QWidget &container) {
+        container.installEventFilter(this);
+        for (QObject *sibling : container.children()) {
+            if (sibling->isWidgetType())
+                sibling->installEventFilter(this);
+        }
+    });
+}
+
+bool ShownArea::eventFilter(QObject *watched, QEvent *event)
+{
+    if (MayChangeWhatIsShown(event->type())) {
+        m_parts.reset();
+        if (event->type() == QEvent::ParentChange) {
+            watchWhatCouldChangeIt();
+        } else if (event->type() == QEvent::ChildAdded) {
+            if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
+                child->installEventFilter(this);
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
