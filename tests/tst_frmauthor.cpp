@@ -401,18 +401,31 @@ void tst_FrmAuthor::passWaitsWhileTheWindowIsOpen()
         return drawn;
     };
 
-    // Opened from inside the pass, after its first point; the pass must not draw another
-    // while the window is open, however long the window's own event loop runs.
+    // The menu item is triggered from inside the pass, after its first point, and the pass goes
+    // on handling its events, which open the window. While it is open, the pass must not draw
+    // another point, however many rounds of the event loop run: a pass that went on would draw
+    // one each round. So the window is watched round by round, from a timer that returns to the
+    // loop each time, as a pass does; waiting inside the check would hold a pass up itself.
+    constexpr int RoundsWatched = 100;
+    int roundsOpen = 0;
     int drawnAtOpening = -1;
     int drawnBeforeClosing = -1;
-    QTimer::singleShot(0, &window, [&] {
-        WithAboutWindowOpen(window, [&](frmAuthor &about) {
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, &window, [&] {
+        auto *about = qobject_cast<frmAuthor *>(QApplication::activeModalWidget());
+        if (!about || !about->windowHandle()->isExposed())
+            return;
+        if (roundsOpen++ == 0)
             drawnAtOpening = pointsDrawn();
-            QTest::qWait(100);
-            drawnBeforeClosing = pointsDrawn();
-            QTest::mouseClick(Find(about, "cmdOk"), Qt::LeftButton);
-        });
+        if (roundsOpen < RoundsWatched)
+            return;
+        watch.stop();
+        drawnBeforeClosing = pointsDrawn();
+        QTest::mouseClick(Find(*about, "cmdOk"), Qt::LeftButton);
     });
+    watch.start();
+    QTimer::singleShot(0, &window, [&] { Find<QAction>(window, "mnuAuthor")->trigger(); });
     QTest::mouseClick(Find(window, "Command1"), Qt::LeftButton);
 
     QVERIFY(drawnAtOpening > 0 && drawnAtOpening < 5000);
