@@ -86,6 +86,8 @@ private slots:
     void enterClosesTheWindowWhereverTheFocusIs_data();
     void enterClosesTheWindowWhereverTheFocusIs();
     void opensModallyOverTheMainWindowAndAfreshEachTime();
+    void opensOnceAndOnlyOverTheMainWindow_data();
+    void opensOnceAndOnlyOverTheMainWindow();
     void passWaitsWhileTheWindowIsOpen();
 };
 
@@ -381,6 +383,53 @@ void tst_FrmAuthor::opensModallyOverTheMainWindowAndAfreshEachTime()
     });
     QCOMPARE(text1AtReopening, TextColourOf(Find<TextBox>(frmAuthor(), "Text1")));
     QVERIFY(text1AtReopening != Blue);
+}
+
+void tst_FrmAuthor::opensOnceAndOnlyOverTheMainWindow_data()
+{
+    QTest::addColumn<int>("triggers");
+    QTest::addColumn<bool>("mainWindowClosed");
+    QTest::addColumn<int>("openings");
+
+    QTest::newRow("triggered twice before it opens") << 2 << false << 1;
+    QTest::newRow("the main window closed before it opens") << 1 << true << 0;
+}
+
+// The About window opens from the event loop, after the menu item's action has returned: two
+// triggers may come before it, such as two quick clicks or a screen reader's action beside a
+// click, and the main window may close before it.
+void tst_FrmAuthor::opensOnceAndOnlyOverTheMainWindow()
+{
+    QFETCH(int, triggers);
+    QFETCH(bool, mainWindowClosed);
+    QFETCH(int, openings);
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *about = Find<QAction>(window, "mnuAuthor");
+    // On every round of the event loop, so from inside the loop of any About window that is
+    // open too, each About window that shows is counted and closed.
+    int opened = 0;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, &window, [&] {
+        for (QWidget *shown : QApplication::topLevelWidgets()) {
+            if (auto *aboutWindow = qobject_cast<frmAuthor *>(shown); aboutWindow && aboutWindow->isVisible()) {
+                ++opened;
+                aboutWindow->reject();
+            }
+        }
+    });
+    watch.start();
+
+    for (int i = 0; i < triggers; ++i)
+        about->trigger();
+    if (mainWindowClosed)
+        window.close();
+    // Each opening that was asked for is a call queued to the main window: all are made here.
+    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+
+    QCOMPARE(opened, openings);
 }
 
 void tst_FrmAuthor::passWaitsWhileTheWindowIsOpen()

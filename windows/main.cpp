@@ -121,6 +121,11 @@ void Main::onCommand1Clicked()
 
 void Main::onMnuAuthorTriggered()
 {
+    // The opening comes from the event loop, after the trigger: a second trigger may have come
+    // before the first opening (two quick clicks, or a screen reader's action, which a modal
+    // window does not block), and the main window may have closed meanwhile.
+    if (!isVisible() || findChild<frmAuthor *>())
+        return;
     // A new About window at each opening, gone when it closes. exec() returns only once the
     // window has closed, and the main window takes no input until then; opened during a
     // pass, from the pass's handling of events, it holds the pass at its current point.
