@@ -121,9 +121,10 @@ void Main::onCommand1Clicked()
 
 void Main::onMnuAuthorTriggered()
 {
-    // The opening comes from the event loop, after the trigger: a second trigger may have come
-    // before the first opening (two quick clicks, or a screen reader's action, which a modal
-    // window does not block), and the main window may have closed meanwhile.
+    // The opening comes from the event loop, after the trigger. By then the main window may have
+    // closed, or the About window be open already: a second trigger can come before the first
+    // opening (two quick clicks), or while the window is open (a screen reader's press of the
+    // menu item, which a modal window does not block).
     if (!isVisible() || findChild<frmAuthor *>())
         return;
     // A new About window at each opening, gone when it closes. exec() returns only once the
