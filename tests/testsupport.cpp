@@ -158,9 +158,12 @@ FocusAppearance MeasureChange(const QImage &unfocused, const QImage &focused, co
         }
     }
     std::sort(changes.begin(), changes.end(), std::greater<>());
+    // A line two pixels wide along the inside of the edge: the whole of an area thinner than two
+    // such lines, and nothing of an empty one, which shows no indicator at all.
     FocusAppearance appearance;
-    appearance.required = area.width() * area.height() - (area.width() - 4) * (area.height() - 4);
-    appearance.change = changes.size() >= appearance.required ? changes.at(appearance.required - 1) : 1;
+    appearance.required = area.width() * area.height() - std::max(0, area.width() - 4) * std::max(0, area.height() - 4);
+    if (appearance.required > 0 && changes.size() >= appearance.required)
+        appearance.change = changes.at(appearance.required - 1);
     return appearance;
 }
 
