@@ -106,17 +106,24 @@ QString Main::loadPictures(const QString &directory)
 
 void Main::onCommand1Clicked()
 {
-    // While the pass runs, the pointer over the window shows that it works, and the result box
-    // tells screen readers that it is busy; the changes of its description reach them as
-    // events, at the start and at the end.
-    setCursor(Qt::BusyCursor);
-    Picture3->setBusy(true);
-    Picture3->setAccessibleDescription(QStringLiteral("Blending the two pictures"));
+    showPassRunning(true);
     BlendPictures(*Picture1, *Picture2, *Picture3, *Command1,
                   [this] { return ProcessPendingEvents(*this); });
-    Picture3->setBusy(false);
-    Picture3->setAccessibleDescription(QStringLiteral("The blend of the two pictures"));
-    unsetCursor();
+    showPassRunning(false);
+}
+
+// While a pass runs, the pointer over the window shows that it works, and the result box tells
+// screen readers that it is busy. Its description says what it holds: its changes reach them as
+// events, at the start and at the end, which those of the busy state do not.
+void Main::showPassRunning(bool running)
+{
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    Picture3->setBusy(running);
+    Picture3->setAccessibleDescription(running ? QStringLiteral("Blending the two pictures")
+                                               : QStringLiteral("The blend of the two pictures"));
 }
 
 void Main::onMnuAuthorTriggered()
