@@ -113,8 +113,9 @@ void Main::onCommand1Clicked()
 }
 
 // While a pass runs, the pointer over the window shows that it works, and the result box tells
-// screen readers that it is busy. Its description says what it holds: its changes reach them as
-// events, at the start and at the end, which those of the busy state do not.
+// screen readers that it is busy. Its description says what it holds, and its changes reach
+// them as events at the start and at the end, where Qt's bridge to the screen readers of Linux
+// (AT-SPI) sends none for the busy state.
 void Main::showPassRunning(bool running)
 {
     if (running)
