@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <utility>
+
 namespace Layout {
 // In twips: left, top, width, height inside the client area, which lies below the menu bar.
 constexpr TwipsSize ClientArea{5730, 1830};
