@@ -106,14 +106,15 @@ double RelativeLuminance(QRgb colour)
     return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
 }
 
-} // namespace
-
+// From 1 (the same) to 21 (black on white), as WCAG 2 defines it from the two luminances.
 double ContrastRatio(QRgb a, QRgb b)
 {
     const double lighter = std::max(RelativeLuminance(a), RelativeLuminance(b));
     const double darker = std::min(RelativeLuminance(a), RelativeLuminance(b));
     return (lighter + 0.05) / (darker + 0.05);
 }
+
+} // namespace
 
 ShownText ReadShownText(const QImage &area)
 {

@@ -72,12 +72,10 @@ private:
     QPalette m_previous;
 };
 
-// The contrast ratio of two colours as WCAG 2 defines it, from their relative luminance: from
-// 1 (the same) to 21 (black on white). Text reads well from 4.5 up.
-double ContrastRatio(QRgb a, QRgb b);
-
 // Text as a picture of it shows it: the colour of most of its points is the background, and
-// of the letters' points the one that stands out most from it is the text's colour.
+// of the letters' points the one that stands out most from it is the text's colour, by the
+// contrast ratio of the two as WCAG 2 defines it, from 1 (the same) to 21 (black on white).
+// Text reads well from 4.5 up.
 struct ShownText
 {
     QRgb background;
