@@ -6,12 +6,21 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <functional>
 
 class QAction;
 class QDialog;
-class QWidget;
+
+// The control of that name in window, which holds one.
+template <typename Control = QWidget>
+Control *Find(const QWidget &window, const char *name)
+{
+    auto *control = window.findChild<Control *>(QLatin1String(name));
+    Q_ASSERT(control);
+    return control;
+}
 
 // A picture in which every point differs from its neighbours in all three channels, so that
 // a point read or drawn in the wrong place shows. Seeds give different pictures.

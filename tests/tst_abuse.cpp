@@ -19,14 +19,6 @@
 
 namespace {
 
-template <typename Control = QWidget>
-Control *Find(const QWidget &window, const char *name)
-{
-    auto *control = window.findChild<Control *>(QLatin1String(name));
-    Q_ASSERT(control);
-    return control;
-}
-
 int PointsDrawn(const PictureBox &box)
 {
     int drawn = 0;

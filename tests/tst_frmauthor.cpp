@@ -34,14 +34,6 @@ ColourWord TextColourOf(const TextBox *box)
     return ColourWordFromRgb(box->palette().color(QPalette::Text).rgb());
 }
 
-template <typename Control = QWidget>
-Control *Find(const QWidget &window, const char *name)
-{
-    auto *control = window.findChild<Control *>(QLatin1String(name));
-    Q_ASSERT(control);
-    return control;
-}
-
 // A point over the named control's own area: for a frame, beside its text box; for the
 // panel, its left margin, where no frame lies.
 QPoint PointOver(const QWidget &window, const QString &name)
