@@ -23,8 +23,8 @@ void CommandButton::setTriggerEnabled(bool enabled)
     m_hadFocus = false;
 }
 
-// Desktop buttons press on Enter too, outside dialogs as well. Qt's push button does so only as
-// an auto-default button, which it is by default in a dialog alone; made one here, it would
+// Desktop buttons press on Enter as on Space, outside dialogs too. Qt's push button does so only
+// as an auto-default button, which it is by default in a dialog alone; made one here, it would
 // also draw itself as the default button while it has the focus, and under some styles (the
 // Windows one) smaller at all times, within room for that frame. So Enter is handled here.
 void CommandButton::keyPressEvent(QKeyEvent *event)
