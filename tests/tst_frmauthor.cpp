@@ -6,6 +6,7 @@
 #include <picturebox.h>
 #include <textbox.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -379,20 +380,23 @@ void tst_FrmAuthor::opensModallyOverTheMainWindowAndAfreshEachTime()
 
 void tst_FrmAuthor::opensOnceAndOnlyOverTheMainWindow_data()
 {
-    QTest::addColumn<int>("triggers");
+    QTest::addColumn<int>("triggers"); // before the window opens
+    QTest::addColumn<bool>("pressedWhileOpen");
     QTest::addColumn<bool>("mainWindowClosed");
     QTest::addColumn<int>("openings");
 
-    QTest::newRow("triggered twice before it opens") << 2 << false << 1;
-    QTest::newRow("the main window closed before it opens") << 1 << true << 0;
+    QTest::newRow("triggered twice before it opens") << 2 << false << false << 1;
+    QTest::newRow("pressed by a screen reader while it is open") << 1 << true << false << 1;
+    QTest::newRow("the main window closed before it opens") << 1 << false << true << 0;
 }
 
-// The About window opens from the event loop, after the menu item's action has returned: two
-// triggers may come before it, such as two quick clicks or a screen reader's action beside a
-// click, and the main window may close before it.
+// The About window opens from the event loop, after the menu item's action has returned. Before
+// it opens, a second trigger may come (two quick clicks), or the main window may close; while it
+// is open, a screen reader may press the menu item, which a modal window does not hold back.
 void tst_FrmAuthor::opensOnceAndOnlyOverTheMainWindow()
 {
     QFETCH(int, triggers);
+    QFETCH(bool, pressedWhileOpen);
     QFETCH(bool, mainWindowClosed);
     QFETCH(int, openings);
     Main window;
@@ -400,16 +404,26 @@ void tst_FrmAuthor::opensOnceAndOnlyOverTheMainWindow()
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *about = Find<QAction>(window, "mnuAuthor");
     // On every round of the event loop, so from inside the loop of any About window that is
-    // open too, each About window that shows is counted and closed.
+    // open too, each About window that shows is counted and closed; where a screen reader is
+    // to press the menu item while one is open, the first one is left open for a round after
+    // the press.
     int opened = 0;
+    bool pressed = false;
     QTimer watch;
     watch.setInterval(0);
     connect(&watch, &QTimer::timeout, &window, [&] {
         for (QWidget *shown : QApplication::topLevelWidgets()) {
-            if (auto *aboutWindow = qobject_cast<frmAuthor *>(shown); aboutWindow && aboutWindow->isVisible()) {
-                ++opened;
-                aboutWindow->reject();
+            auto *aboutWindow = qobject_cast<frmAuthor *>(shown);
+            if (!aboutWindow || !aboutWindow->isVisible())
+                continue;
+            if (pressedWhileOpen && !pressed) {
+                pressed = true;
+                QAccessibleInterface *item = QAccessible::queryAccessibleInterface(window.menuBar())->child(0);
+                item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                return;
             }
+            ++opened;
+            aboutWindow->reject();
         }
     });
     watch.start();
@@ -421,6 +435,7 @@ void tst_FrmAuthor::opensOnceAndOnlyOverTheMainWindow()
     // Each opening that was asked for is a call queued to the main window: all are made here.
     QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
 
+    QCOMPARE(pressed, pressedWhileOpen);
     QCOMPARE(opened, openings);
 }
 
