@@ -19,10 +19,10 @@ public:
     virtual float widthInTwips() const = 0;
     virtual float heightInTwips() const = 0;
 
-    // The colour of the box at (x, y), or CLR_INVALID for a point outside the box or hidden
-    // beneath a control in front of it. Whether the window itself is on screen does not
-    // count: a box whose window is hidden, minimized or covered by another window still gives
-    // its colours.
+    // The colour of the box at (x, y), or CLR_INVALID for a point that its window does not
+    // show: outside the box or beyond the edge of a container of it, or hidden beneath a
+    // control in front of it. Whether the window itself is on screen does not count: a box
+    // whose window is hidden, minimized or covered by another window still gives its colours.
     virtual ColourWord readPixel(std::int32_t x, std::int32_t y) const = 0;
     // Shows colour at (x, y), on screen by the next frame of the display; a point outside
     // the box is ignored.

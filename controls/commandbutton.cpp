@@ -23,8 +23,10 @@ void CommandButton::setTriggerEnabled(bool enabled)
     m_hadFocus = false;
 }
 
-// Qt's push button presses on Enter only in a dialog, where it may stand for the dialog's
-// default button; outside one, desktop buttons press on Enter too.
+// Desktop buttons press on Enter as on Space, outside dialogs too. Qt's push button does so only
+// as an auto-default button, which it is by default in a dialog alone; made one here, it would
+// also draw itself as the default button while it has the focus, and under some styles (the
+// Windows one) smaller at all times, within room for that frame. So Enter is handled here.
 void CommandButton::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {

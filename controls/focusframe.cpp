@@ -23,7 +23,5 @@ void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused)
     option.initFrom(&focused);
     option.rect = area;
     QStylePainter painter(&canvas);
-    // Some styles fill the whole rectangle and leave the rest to the focus frame widget's mask.
-    painter.setClipRegion(QRegion(area) - QRegion(area.marginsRemoved(FocusFrameMargins(canvas))));
     painter.drawControl(QStyle::CE_FocusFrame, option);
 }

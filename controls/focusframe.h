@@ -13,7 +13,7 @@ QRect FocusFrameAround(const QWidget &control, const QWidget &canvas);
 
 // Paints the style's focus frame of the control focused onto canvas, along area (in canvas's
 // coordinates): the frame that the style draws apart from a control (CE_FocusFrame, as Qt's
-// QFocusFrame draws it), within the margins along the inside of area. The frame follows the
-// control's own state: whether it has the focus, and whether the keyboard moved it there,
-// which the program's style requires before it draws one at all.
+// QFocusFrame draws it), which the program's style keeps to the margins along the inside of
+// area. The frame follows the control's own state: whether it has the focus, and whether the
+// keyboard moved it there, which the program's style requires before it draws one at all.
 void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused);

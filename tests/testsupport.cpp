@@ -106,14 +106,15 @@ double RelativeLuminance(QRgb colour)
     return 0.2126 * linear(qRed(colour)) + 0.7152 * linear(qGreen(colour)) + 0.0722 * linear(qBlue(colour));
 }
 
-} // namespace
-
+// From 1 (the same) to 21 (black on white), as WCAG 2 defines it from the two luminances.
 double ContrastRatio(QRgb a, QRgb b)
 {
     const double lighter = std::max(RelativeLuminance(a), RelativeLuminance(b));
     const double darker = std::min(RelativeLuminance(a), RelativeLuminance(b));
     return (lighter + 0.05) / (darker + 0.05);
 }
+
+} // namespace
 
 ShownText ReadShownText(const QImage &area)
 {
@@ -158,9 +159,12 @@ FocusAppearance MeasureChange(const QImage &unfocused, const QImage &focused, co
         }
     }
     std::sort(changes.begin(), changes.end(), std::greater<>());
+    // A line two pixels wide along the inside of the edge: the whole of an area thinner than two
+    // such lines, and nothing of an empty one, which shows no indicator at all.
     FocusAppearance appearance;
-    appearance.required = area.width() * area.height() - (area.width() - 4) * (area.height() - 4);
-    appearance.change = changes.size() >= appearance.required ? changes.at(appearance.required - 1) : 1;
+    appearance.required = area.width() * area.height() - std::max(0, area.width() - 4) * std::max(0, area.height() - 4);
+    if (appearance.required > 0 && changes.size() >= appearance.required)
+        appearance.change = changes.at(appearance.required - 1);
     return appearance;
 }
 

@@ -6,12 +6,21 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QWidget>
 
 #include <functional>
 
 class QAction;
 class QDialog;
-class QWidget;
+
+// The control of that name in window, which holds one.
+template <typename Control = QWidget>
+Control *Find(const QWidget &window, const char *name)
+{
+    auto *control = window.findChild<Control *>(QLatin1String(name));
+    Q_ASSERT(control);
+    return control;
+}
 
 // A picture in which every point differs from its neighbours in all three channels, so that
 // a point read or drawn in the wrong place shows. Seeds give different pictures.
@@ -72,12 +81,10 @@ private:
     QPalette m_previous;
 };
 
-// The contrast ratio of two colours as WCAG 2 defines it, from their relative luminance: from
-// 1 (the same) to 21 (black on white). Text reads well from 4.5 up.
-double ContrastRatio(QRgb a, QRgb b);
-
 // Text as a picture of it shows it: the colour of most of its points is the background, and
-// of the letters' points the one that stands out most from it is the text's colour.
+// of the letters' points the one that stands out most from it is the text's colour, by the
+// contrast ratio of the two as WCAG 2 defines it, from 1 (the same) to 21 (black on white).
+// Text reads well from 4.5 up.
 struct ShownText
 {
     QRgb background;

@@ -19,14 +19,6 @@
 
 namespace {
 
-template <typename Control = QWidget>
-Control *Find(const QWidget &window, const char *name)
-{
-    auto *control = window.findChild<Control *>(QLatin1String(name));
-    Q_ASSERT(control);
-    return control;
-}
-
 int PointsDrawn(const PictureBox &box)
 {
     int drawn = 0;
@@ -198,24 +190,35 @@ void tst_Abuse::closeFromTheWindowSystemWhileAboutIsOpenIsIgnored()
     Main &window = program.window;
     const PassCounter passes(*program.combine);
 
-    // From inside the pass, after its first point: the window system asks the main window to
-    // close while the About window blocks it. Qt drops the request; the pass stays held, the
-    // windows stay open, and once Bye closes the About window the pass runs to its end.
+    // The About window is opened from inside the pass, after its first point, and the pass goes
+    // on handling its events, which open it. On the first round of the event loop with the
+    // window open, the window system asks the main window to close; Qt drops the request. What
+    // the request did is read on the next round: the pass stays held, a pass that went on would
+    // have drawn a point in between, and the windows stay open. Once Bye closes the About window,
+    // the pass runs to its end.
     int drawnAtOpening = -1;
     int drawnAfterTheClose = -1;
     bool shownAfterTheClose = false;
     bool aboutOpenAfterTheClose = false;
-    QTimer::singleShot(0, &window, [&] {
-        WithModalWindowOpen(*program.mnuAuthor, [&](QDialog &about) {
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, &window, [&] {
+        auto *about = qobject_cast<frmAuthor *>(QApplication::activeModalWidget());
+        if (!about)
+            return;
+        if (drawnAtOpening < 0) {
             drawnAtOpening = PointsDrawn(*program.result);
             QWindowSystemInterface::handleCloseEvent<QWindowSystemInterface::SynchronousDelivery>(window.windowHandle());
-            QCoreApplication::processEvents();
-            shownAfterTheClose = window.isVisible();
-            aboutOpenAfterTheClose = about.isVisible();
-            drawnAfterTheClose = PointsDrawn(*program.result);
-            QTest::mouseClick(Find(about, "cmdOk"), Qt::LeftButton);
-        });
+            return;
+        }
+        watch.stop();
+        shownAfterTheClose = window.isVisible();
+        aboutOpenAfterTheClose = about->isVisible();
+        drawnAfterTheClose = PointsDrawn(*program.result);
+        QTest::mouseClick(Find(*about, "cmdOk"), Qt::LeftButton);
     });
+    watch.start();
+    QTimer::singleShot(0, &window, [&] { program.mnuAuthor->trigger(); });
     QTest::mouseClick(program.combine, Qt::LeftButton);
 
     QVERIFY(drawnAtOpening > 0 && drawnAtOpening < 5000);

@@ -6,6 +6,7 @@
 #include <picturebox.h>
 #include <textbox.h>
 
+#include <QAccessible>
 #include <QAction>
 #include <QApplication>
 #include <QGroupBox>
@@ -32,14 +33,6 @@ QRect InTwips(int left, int top, int width, int height)
 ColourWord TextColourOf(const TextBox *box)
 {
     return ColourWordFromRgb(box->palette().color(QPalette::Text).rgb());
-}
-
-template <typename Control = QWidget>
-Control *Find(const QWidget &window, const char *name)
-{
-    auto *control = window.findChild<Control *>(QLatin1String(name));
-    Q_ASSERT(control);
-    return control;
 }
 
 // A point over the named control's own area: for a frame, beside its text box; for the
@@ -86,6 +79,8 @@ private slots:
     void enterClosesTheWindowWhereverTheFocusIs_data();
     void enterClosesTheWindowWhereverTheFocusIs();
     void opensModallyOverTheMainWindowAndAfreshEachTime();
+    void opensOnceAndOnlyOverTheMainWindow_data();
+    void opensOnceAndOnlyOverTheMainWindow();
     void passWaitsWhileTheWindowIsOpen();
 };
 
@@ -383,6 +378,67 @@ void tst_FrmAuthor::opensModallyOverTheMainWindowAndAfreshEachTime()
     QVERIFY(text1AtReopening != Blue);
 }
 
+void tst_FrmAuthor::opensOnceAndOnlyOverTheMainWindow_data()
+{
+    QTest::addColumn<int>("triggers"); // before the window opens
+    QTest::addColumn<bool>("pressedWhileOpen");
+    QTest::addColumn<bool>("mainWindowClosed");
+    QTest::addColumn<int>("openings");
+
+    QTest::newRow("triggered twice before it opens") << 2 << false << false << 1;
+    QTest::newRow("pressed by a screen reader while it is open") << 1 << true << false << 1;
+    QTest::newRow("the main window closed before it opens") << 1 << false << true << 0;
+}
+
+// The About window opens from the event loop, after the menu item's action has returned. Before
+// it opens, a second trigger may come (two quick clicks), or the main window may close; while it
+// is open, a screen reader may press the menu item, which a modal window does not hold back.
+void tst_FrmAuthor::opensOnceAndOnlyOverTheMainWindow()
+{
+    QFETCH(int, triggers);
+    QFETCH(bool, pressedWhileOpen);
+    QFETCH(bool, mainWindowClosed);
+    QFETCH(int, openings);
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *about = Find<QAction>(window, "mnuAuthor");
+    // On every round of the event loop, so from inside the loop of any About window that is
+    // open too, each About window that shows is counted and closed; where a screen reader is
+    // to press the menu item while one is open, the first one is left open for a round after
+    // the press.
+    int opened = 0;
+    bool pressed = false;
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, &window, [&] {
+        for (QWidget *shown : QApplication::topLevelWidgets()) {
+            auto *aboutWindow = qobject_cast<frmAuthor *>(shown);
+            if (!aboutWindow || !aboutWindow->isVisible())
+                continue;
+            if (pressedWhileOpen && !pressed) {
+                pressed = true;
+                QAccessibleInterface *item = QAccessible::queryAccessibleInterface(window.menuBar())->child(0);
+                item->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+                return;
+            }
+            ++opened;
+            aboutWindow->reject();
+        }
+    });
+    watch.start();
+
+    for (int i = 0; i < triggers; ++i)
+        about->trigger();
+    if (mainWindowClosed)
+        window.close();
+    // Each opening that was asked for is a call queued to the main window: all are made here.
+    QCoreApplication::sendPostedEvents(&window, QEvent::MetaCall);
+
+    QCOMPARE(pressed, pressedWhileOpen);
+    QCOMPARE(opened, openings);
+}
+
 void tst_FrmAuthor::passWaitsWhileTheWindowIsOpen()
 {
     const ProgramDirectory directory(Pattern({100, 50}, 1), Pattern({100, 50}, 2));
@@ -401,18 +457,31 @@ void tst_FrmAuthor::passWaitsWhileTheWindowIsOpen()
         return drawn;
     };
 
-    // Opened from inside the pass, after its first point; the pass must not draw another
-    // while the window is open, however long the window's own event loop runs.
+    // The menu item is triggered from inside the pass, after its first point, and the pass goes
+    // on handling its events, which open the window. While it is open, the pass must not draw
+    // another point, however many rounds of the event loop run: a pass that went on would draw
+    // one each round. So the window is watched round by round, from a timer that returns to the
+    // loop each time, as a pass does; waiting inside the check would hold a pass up itself.
+    constexpr int RoundsWatched = 100;
+    int roundsOpen = 0;
     int drawnAtOpening = -1;
     int drawnBeforeClosing = -1;
-    QTimer::singleShot(0, &window, [&] {
-        WithAboutWindowOpen(window, [&](frmAuthor &about) {
+    QTimer watch;
+    watch.setInterval(0);
+    connect(&watch, &QTimer::timeout, &window, [&] {
+        auto *about = qobject_cast<frmAuthor *>(QApplication::activeModalWidget());
+        if (!about || !about->windowHandle()->isExposed())
+            return;
+        if (roundsOpen++ == 0)
             drawnAtOpening = pointsDrawn();
-            QTest::qWait(100);
-            drawnBeforeClosing = pointsDrawn();
-            QTest::mouseClick(Find(about, "cmdOk"), Qt::LeftButton);
-        });
+        if (roundsOpen < RoundsWatched)
+            return;
+        watch.stop();
+        drawnBeforeClosing = pointsDrawn();
+        QTest::mouseClick(Find(*about, "cmdOk"), Qt::LeftButton);
     });
+    watch.start();
+    QTimer::singleShot(0, &window, [&] { Find<QAction>(window, "mnuAuthor")->trigger(); });
     QTest::mouseClick(Find(window, "Command1"), Qt::LeftButton);
 
     QVERIFY(drawnAtOpening > 0 && drawnAtOpening < 5000);

@@ -525,6 +525,7 @@ void tst_Main::closingTheWindowStopsThePass()
     QVERIFY(!window.isVisible());
     QCOMPARE(picture3->readPixel(99, 49), White);
     QCOMPARE(window.cursor().shape(), Qt::ArrowCursor); // no busy pointer stays behind
+    QVERIFY(!picture3->isBusy());                       // nor a busy result box
 }
 
 void tst_Main::failedLoadSaysWhichFileAndWhy_data()

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <initializer_list>
+#include <tuple>
 #include <utility>
 
 namespace Layout {

@@ -18,6 +18,8 @@
 #include <QScreen>
 #include <QStyle>
 
+#include <utility>
+
 namespace Layout {
 // In twips: left, top, width, height inside the client area, which lies below the menu bar.
 constexpr TwipsSize ClientArea{5730, 1830};
@@ -106,21 +108,35 @@ QString Main::loadPictures(const QString &directory)
 
 void Main::onCommand1Clicked()
 {
-    // While the pass runs, the pointer over the window shows that it works, and the result box
-    // tells screen readers that it is busy; the changes of its description reach them as
-    // events, at the start and at the end.
-    setCursor(Qt::BusyCursor);
-    Picture3->setBusy(true);
-    Picture3->setAccessibleDescription(QStringLiteral("Blending the two pictures"));
+    showPassRunning(true);
     BlendPictures(*Picture1, *Picture2, *Picture3, *Command1,
                   [this] { return ProcessPendingEvents(*this); });
-    Picture3->setBusy(false);
-    Picture3->setAccessibleDescription(QStringLiteral("The blend of the two pictures"));
-    unsetCursor();
+    showPassRunning(false);
+}
+
+// While a pass runs, the pointer over the window shows that it works, and the result box tells
+// screen readers that it is busy. Its description says what it holds, and its changes reach
+// them as events at the start and at the end, where Qt's bridge to the screen readers of Linux
+// (AT-SPI) sends none for the busy state.
+void Main::showPassRunning(bool running)
+{
+    if (running)
+        setCursor(Qt::BusyCursor);
+    else
+        unsetCursor();
+    Picture3->setBusy(running);
+    Picture3->setAccessibleDescription(running ? QStringLiteral("Blending the two pictures")
+                                               : QStringLiteral("The blend of the two pictures"));
 }
 
 void Main::onMnuAuthorTriggered()
 {
+    // The opening comes from the event loop, after the trigger. By then the main window may have
+    // closed, or the About window be open already: a second trigger can come before the first
+    // opening (two quick clicks), or while the window is open (a screen reader's press of the
+    // menu item, which a modal window does not block).
+    if (!isVisible() || findChild<frmAuthor *>())
+        return;
     // A new About window at each opening, gone when it closes. exec() returns only once the
     // window has closed, and the main window takes no input until then; opened during a
     // pass, from the pass's handling of events, it holds the pass at its current point.

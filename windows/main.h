@@ -28,6 +28,7 @@ public:
 private:
     void onCommand1Clicked();
     void onMnuAuthorTriggered();
+    void showPassRunning(bool running);
 
     QLabel *Label1 = nullptr;
     QLabel *Label2 = nullptr;
