@@ -1,6 +1,6 @@
 # One commit builds into the same program and the same packages, byte for byte, whatever the
 # directories are called, whenever it is built, and whatever the builder's time zone and umask,
-# as Debian's reproducible builds ask. (What cpack itself takes from the builder is the README's
+# as Debian's reproducible builds ask. (What cpack itself takes from the builder is docs/packaging.md's
 # to say: the user and group ids, and the umask, in the headers of the .deb's own archive.)
 #
 # The time that stands for "now" wherever a package records one is SOURCE_DATE_EPOCH: the

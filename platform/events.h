@@ -15,6 +15,6 @@ Continuation ProcessPendingEvents(const QWidget &window);
 // chose through QT_NO_GLIB; to be called before the application object is made, which is
 // when Qt creates the dispatcher. A pass handles the pending events after every point, so one
 // round of the event loop is most of what a point costs, and Qt's own dispatcher does a round
-// for less (see the benchmark figures in the README). The program uses nothing that needs
-// glib's main loop (see the README too).
+// for less (see the benchmark figures in docs/benchmarks.md). The program uses nothing that needs
+// glib's main loop (see docs/architecture.md).
 void ChooseEventDispatcher();
