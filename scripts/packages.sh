@@ -41,8 +41,9 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-win
 # keys (debian-archive-keyring); a run enters them with util-linux's unshare and chroot, and
 # brings its loopback network up with iproute2's ip. git makes the bundle of the last commit.
 RELEASES_PACKAGES=(mmdebstrap debian-archive-keyring util-linux iproute2 git)
-# libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz), that of the release's
+# own clang.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/memcheck
 MEMCHECK_PACKAGES=(valgrind)
 
