@@ -24,10 +24,11 @@ TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream d
 # headless Weston with Qt's Wayland plugin (weston, qt6-wayland).
 TEST_PACKAGES+=(lintian weston qt6-wayland)
 # The end-to-end tests also run the program under the platform theme that Qt loads on a GNOME
-# desktop (qt6-gtk-platformtheme), which brings GTK in, with its dark Adwaita, and under qt6ct's
-# dark colour scheme (qt6ct). tst_keyboard needs a real window manager, one that gives the
+# desktop (qt6-gtk-platformtheme), which brings GTK in, with its dark Adwaita, in a D-Bus session
+# with the desktop's portal, which the theme asks for the desktop's settings (xdg-desktop-portal,
+# with GTK's backend, xdg-desktop-portal-gtk), and under qt6ct's dark colour scheme (qt6ct). tst_keyboard needs a real window manager, one that gives the
 # keyboard back to the main window when the About window closes (openbox).
-TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct openbox)
+TEST_PACKAGES+=(qt6-gtk-platformtheme xdg-desktop-portal xdg-desktop-portal-gtk qt6ct openbox)
 # The checks of reproducible packages build the last commit in clones of the sources (git).
 TEST_PACKAGES+=(git)
 # scripts/windows: the MinGW-w64 compilers for 64-bit Windows, with the POSIX thread model that
