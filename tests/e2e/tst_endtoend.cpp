@@ -138,7 +138,6 @@ Progress ReadProgress(const QImage &shown, const QImage &expected, QSize walk)
     return progress;
 }
 
-
 // Qt falls back to its own theme without a word when a theme's plugin cannot be loaded, so the
 // running program's memory map must show the plugin; returns what went wrong, or an empty
 // string.
