@@ -689,8 +689,20 @@ QList<Refused> RefusedSamples()
          Damaged},
     };
     // The format has these sizes of information header and no other: 12, 40, 64, 108, 124.
-    for (const quint32 size : {16u, 52u, 56u, 100u, 116u, 200u})
-        refused.append({"information header of " + QByteArray::number(size) + " bytes", withField(twentyFourBits, 14, size), Damaged});
+    // Each of these files is a sound 24-bit one with its 40-byte header cut to 16 bytes (its
+    // fields up to the depth) or padded with zeros, and the sizes and the pixel offset to match.
+    for (const int size : {16, 52, 56, 100, 116, 200}) {
+        QByteArray file = Encoded(twentyFourBits);
+        constexpr int InfoHeaderEnd = 14 + 40;
+        if (size < 40)
+            file.remove(14 + size, 40 - size);
+        else
+            file.insert(InfoHeaderEnd, QByteArray(size - 40, '\0'));
+        qToLittleEndian(quint32(file.size()), file.data() + 2);
+        qToLittleEndian(quint32(14 + size), file.data() + 10);
+        qToLittleEndian(quint32(size), file.data() + 14);
+        refused.append({"information header of " + QByteArray::number(size) + " bytes", file, Damaged});
+    }
     // Random header fields that give a huge size are no sign of a picture too large: they
     // give no plane count of one, which the decoder refuses first.
     for (const quint32 seed : {1u, 2u, 3u, 4u}) {
