@@ -71,6 +71,7 @@ T ReadLittleEndian(QByteArrayView bytes, qint64 offset)
     return offset + qint64(sizeof(T)) <= bytes.size() ? qFromLittleEndian<T>(bytes.data() + offset) : T(0);
 }
 
+// The depths that the format has, and the compressions that each of them may take.
 bool Decodable(int bitsPerPixel, quint32 compression)
 {
     switch (bitsPerPixel) {
@@ -118,11 +119,13 @@ public:
         , m_shift(mask == 0 ? 0 : std::countr_zero(mask))
         , m_largest(mask >> m_shift)
     {
-        if (mask == 0)
+        if (mask == 0) {
             m_levels.assign(1, absent);
-        else if (m_largest <= MostTabled)
+        } else if (m_largest <= MostTabled) {
+            m_levels.reserve(m_largest + 1);
             for (quint32 value = 0; value <= m_largest; ++value)
                 m_levels.push_back(Stretched(value));
+        }
     }
 
     quint8 level(quint32 pixel) const
@@ -197,7 +200,7 @@ private:
     }
 
     int m_bitsPerPixel;
-    const std::array<QRgb, MostColours> &m_colours;
+    std::array<QRgb, MostColours> m_colours;
     Channel m_red;
     Channel m_green;
     Channel m_blue;
