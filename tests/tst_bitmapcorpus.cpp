@@ -592,9 +592,32 @@ QList<Sample> HeadersOnlySamples()
     };
 }
 
+// Run-length commands whose points go past a row's end: those points are dropped, and the next
+// row starts where an end of line puts it. Written byte by byte, since RunLengthData keeps to
+// the picture.
+QList<Sample> PastARowsEndSamples()
+{
+    const QList<QRgb> palette = PaletteOf(4);
+    const auto picture = [&](const QList<QList<int>> &indices) { return PictureOf(indices, palette); };
+    return {
+        {"RLE8 a run past a row's end",
+         {.width = 3, .height = 2, .bitsPerPixel = 8, .compression = RunLength8, .palette = palette,
+          .pixels = QByteArray("\x05\x01\0\0\x03\x02\0\x01", 8)},
+         picture({{2, 2, 2}, {1, 1, 1}})},
+        {"RLE4 a list past a row's end",
+         {.width = 3, .height = 2, .bitsPerPixel = 4, .compression = RunLength4, .palette = palette,
+          .pixels = QByteArray("\0\x05\x12\x30\0\0\0\0\x02\x33\0\x01", 12)},
+         picture({{3, 3, -1}, {1, 2, 3}})},
+        {"RLE8 a delta past a row's end, then a run",
+         {.width = 3, .height = 2, .bitsPerPixel = 8, .compression = RunLength8, .palette = palette,
+          .pixels = QByteArray("\x01\x01\0\x02\x05\0\x02\x03\0\0\x01\x02\0\x01", 14)},
+         picture({{2, -1, -1}, {1, -1, -1}})},
+    };
+}
+
 QList<Sample> LoadableSamples()
 {
-    QList<Sample> samples = UncompressedSamples() + PixelOffsetSamples() + HeadersOnlySamples();
+    QList<Sample> samples = UncompressedSamples() + PixelOffsetSamples() + HeadersOnlySamples() + PastARowsEndSamples();
     for (const RunLengthSample &sample : RunLengthSamples())
         samples.append(Completed(sample));
     return samples;
@@ -704,7 +727,7 @@ QList<Refused> RefusedSamples()
         refused.append({"information header of " + QByteArray::number(size) + " bytes", file, Damaged});
     }
     // Random header fields that give a huge size are no sign of a picture too large: they
-    // give no plane count of one, which the decoder refuses first.
+    // give no size of information header that the format has, which the decoder refuses first.
     for (const quint32 seed : {1u, 2u, 3u, 4u}) {
         QByteArray noise("BM");
         QRandomGenerator generator(seed);
