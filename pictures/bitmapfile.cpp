@@ -124,20 +124,20 @@ public:
         } else if (m_largest <= MostTabled) {
             m_levels.reserve(m_largest + 1);
             for (quint32 value = 0; value <= m_largest; ++value)
-                m_levels.push_back(Stretched(value));
+                m_levels.push_back(stretched(value));
         }
     }
 
     quint8 level(quint32 pixel) const
     {
         const quint32 value = (pixel & m_mask) >> m_shift;
-        return m_levels.empty() ? Stretched(value) : m_levels[value];
+        return m_levels.empty() ? stretched(value) : m_levels[value];
     }
 
 private:
     static constexpr quint32 MostTabled = 0xFFFF;
 
-    quint8 Stretched(quint32 value) const
+    quint8 stretched(quint32 value) const
     {
         return quint8((quint64(value) * 255 * 2 + m_largest) / (quint64(m_largest) * 2));
     }
@@ -180,7 +180,7 @@ public:
             break;
         case 16:
             for (int x = 0; x < points; ++x)
-                line[x] = ThroughMasks(qFromLittleEndian<quint16>(stored + 2 * x));
+                line[x] = throughMasks(qFromLittleEndian<quint16>(stored + 2 * x));
             break;
         case 24: // blue, green, red
             for (int x = 0; x < points; ++x, stored += 3)
@@ -188,13 +188,13 @@ public:
             break;
         case 32:
             for (int x = 0; x < points; ++x)
-                line[x] = ThroughMasks(qFromLittleEndian<quint32>(stored + 4 * x));
+                line[x] = throughMasks(qFromLittleEndian<quint32>(stored + 4 * x));
             break;
         }
     }
 
 private:
-    QRgb ThroughMasks(quint32 pixel) const
+    QRgb throughMasks(quint32 pixel) const
     {
         return qRgba(m_red.level(pixel), m_green.level(pixel), m_blue.level(pixel), m_alpha.level(pixel));
     }
