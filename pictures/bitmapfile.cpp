@@ -1,11 +1,10 @@
 #include "bitmapfile.h"
 
-#include <QBuffer>
-#include <QImageReader>
 #include <QtEndian>
 
 #include <algorithm>
 #include <bit>
+#include <vector>
 
 namespace {
 
@@ -15,59 +14,56 @@ constexpr int FileHeaderSize = 14;
 constexpr int PixelDataOffsetField = 10;
 constexpr int InfoHeaderSizeField = 14;
 
-// Qt reads these sizes of information header as Windows lays them out, with 32-bit fields
-// (OS/2's 64-byte header among them), and any other size as the old 12-byte one of OS/2, with
-// a 16-bit width and height, no compression, and three bytes a colour in its colour table.
-constexpr std::array<quint32, 4> InfoLayoutSizes{40, 64, 108, 124};
+// The sizes of information header that the format has: OS/2's first one, of 16-bit fields,
+// and Windows' one with its later versions 4 and 5, whose first 40 bytes OS/2's second one
+// (64 bytes) shares. Any other size is damage.
 constexpr quint32 CoreHeaderSize = 12;
-// Each colour of the colour table takes blue, green, red and a fourth byte that nothing uses;
-// OS/2's old header leaves that byte out.
-constexpr int ColourSize = 4;
-constexpr int CoreColourSize = 3;
+constexpr std::array<quint32, 4> InfoHeaderSizes{40, 64, 108, 124};
+constexpr quint32 MasksInHeaderSize = 108; // versions 4 and 5
 
-// Where the fields that the program reads lie in the file, in each layout, and where the last
-// of them ends: a file that ends before that is damaged.
+// Where each field lies in the file, in each layout, and where the last one read ends.
+namespace CoreInfo {
+constexpr int Width = 18; // 16-bit, as is the height
+constexpr int Height = 20;
+constexpr int Planes = 22;
+constexpr int BitsPerPixel = 24;
+constexpr int FieldsEnd = 26;
+} // namespace CoreInfo
 namespace WindowsInfo {
-constexpr int Width = 18;
+constexpr int Width = 18; // 32-bit, as is the height
 constexpr int Height = 22;
 constexpr int Planes = 26;
 constexpr int BitsPerPixel = 28;
 constexpr int Compression = 30;
 constexpr int ColoursUsed = 46;
 constexpr int FieldsEnd = 50;
+// Versions 4 and 5 hold the four masks, red, green, blue and alpha, right where the 40-byte
+// header ends; with bit fields, the 40-byte and 64-byte headers are followed by three,
+// without alpha.
+constexpr int Masks = 54;
 } // namespace WindowsInfo
-namespace CoreInfo {
-constexpr int Width = 18;
-constexpr int Height = 20;
-constexpr int Planes = 22;
-constexpr int BitsPerPixel = 24;
-constexpr int FieldsEnd = 26;
-} // namespace CoreInfo
+constexpr int MaskBytes = 4;
 
-// From version 4 of the header on, the colour masks (red, green, blue, alpha) are fields of
-// the header itself, right where a 40-byte header ends; before, three of them follow the
-// header when the picture has bit fields.
-constexpr quint32 MasksInHeaderSize = 108;
-constexpr int MasksInHeaderField = FileHeaderSize + 40;
-constexpr int MaskCount = 4;
-constexpr int MaskSize = 4;
-constexpr int AlphaMask = 3;
-// Without bit fields, Qt's decoder gives a 32-bit picture alpha for this mask alone.
-constexpr quint32 AlphaInHighestByte = 0xFF000000;
+// Each colour of the colour table takes blue, green, red and a fourth byte that nothing uses;
+// OS/2's first header leaves that byte out.
+constexpr int ColourBytes = 4;
+constexpr int CoreColourBytes = 3;
+constexpr int MostColours = 256;
 
 constexpr quint32 Uncompressed = 0;
 constexpr quint32 RunLength8 = 1;
 constexpr quint32 RunLength4 = 2;
 constexpr quint32 BitFields = 3;
-constexpr std::array<int, 6> DecodableBitsPerPixel{1, 4, 8, 16, 24, 32};
 
-// Run-length data is a list of commands of two bytes or more. A command whose first byte, the
-// count, is not zero is a run: that many points of the index in its second byte. A zero count
-// makes the second byte an escape code: one of these three, or a number of three or more that
-// many indices follow one by one.
-constexpr quint8 EndOfLine = 0;
-constexpr quint8 EndOfPicture = 1;
-constexpr quint8 Delta = 2;
+// The masks of 16 and 32 bits without bit fields: 5-5-5 (the highest bit unused) and 8-8-8,
+// the fourth byte alpha only where a version 4 or 5 header's alpha mask names exactly that
+// byte, as writers that keep alpha there say; otherwise it is unused.
+constexpr std::array<quint32, 4> Masks555{0x7C00, 0x03E0, 0x001F, 0};
+constexpr std::array<quint32, 4> Masks888{0xFF0000, 0x00FF00, 0x0000FF, 0};
+constexpr quint32 AlphaInFourthByte = 0xFF000000;
+constexpr int Alpha = 3;
+
+constexpr QRgb Black = 0xFF000000;
 
 template <typename T>
 T ReadLittleEndian(QByteArrayView bytes, qint64 offset)
@@ -75,204 +71,251 @@ T ReadLittleEndian(QByteArrayView bytes, qint64 offset)
     return offset + qint64(sizeof(T)) <= bytes.size() ? qFromLittleEndian<T>(bytes.data() + offset) : T(0);
 }
 
-// What a walk over a file's run-length commands finds.
-struct RunLengthWalk
+// The depths that the format has, and the compressions that each of them may take.
+bool Decodable(int bitsPerPixel, quint32 compression)
 {
-    // Where the last command that the file holds whole ends.
-    qint64 wholeCommandsEnd = 0;
-    // Whether the commands define every point: each row filled from its first point exactly
-    // to its last, then ended, up to the last row; nothing moved over by a delta, nothing cut
-    // short. A run or a list that goes past a row's end (but the bottom row's, where the
-    // decoder shortens it) leaves the row's end of line, or the picture's end, past the row's
-    // last point, and so counts as skipping.
-    bool definesEveryPoint = false;
+    switch (bitsPerPixel) {
+    case 1:
+    case 24:
+        return compression == Uncompressed;
+    case 4:
+        return compression == Uncompressed || compression == RunLength4;
+    case 8:
+        return compression == Uncompressed || compression == RunLength8;
+    case 16:
+    case 32:
+        return compression == Uncompressed || compression == BitFields;
+    default:
+        return false;
+    }
+}
+
+// The mask rules: each mask one run of contiguous bits (or none), inside the pixel's bits,
+// and no bit in two masks. Anything else is damage, not a picture to guess at.
+bool MasksAreSound(const std::array<quint32, 4> &masks, int bitsPerPixel)
+{
+    const quint32 pixelBits = bitsPerPixel == 32 ? ~0u : (1u << bitsPerPixel) - 1;
+    quint32 taken = 0;
+    for (const quint32 mask : masks) {
+        // Shifted down to its lowest set bit, a single run is one less than a power of two.
+        const quint32 run = mask == 0 ? 0 : mask >> std::countr_zero(mask);
+        if ((run & (run + 1)) != 0 || (mask & ~pixelBits) != 0 || (mask & taken) != 0)
+            return false;
+        taken |= mask;
+    }
+    return true;
+}
+
+// One channel of a 16-bit or 32-bit pixel: its bits, and the level 0..255 of each value, an
+// n-bit value v stretched as v x 255 / (2^n - 1) to the nearest whole number (the divisor is
+// odd, so there are no halves to round). Up to 16 bits the levels are a table, looked up
+// once a point; wider channels, which only 32-bit masks give, are computed.
+class Channel
+{
+public:
+    // absent: the level where the mask is zero, 0 for a colour, 255 (opaque) for alpha
+    Channel(quint32 mask, quint8 absent)
+        : m_mask(mask)
+        , m_shift(mask == 0 ? 0 : std::countr_zero(mask))
+        , m_largest(mask >> m_shift)
+    {
+        if (mask == 0) {
+            m_levels.assign(1, absent);
+        } else if (m_largest <= MostTabled) {
+            m_levels.reserve(m_largest + 1);
+            for (quint32 value = 0; value <= m_largest; ++value)
+                m_levels.push_back(stretched(value));
+        }
+    }
+
+    quint8 level(quint32 pixel) const
+    {
+        const quint32 value = (pixel & m_mask) >> m_shift;
+        return m_levels.empty() ? stretched(value) : m_levels[value];
+    }
+
+private:
+    static constexpr quint32 MostTabled = 0xFFFF;
+
+    quint8 stretched(quint32 value) const
+    {
+        return quint8((quint64(value) * 255 * 2 + m_largest) / (quint64(m_largest) * 2));
+    }
+
+    quint32 m_mask;
+    int m_shift;
+    quint32 m_largest; // the channel's largest value, 2^n - 1
+    std::vector<quint8> m_levels;
 };
 
-// Walks the run-length commands the way Qt's decoder takes them. The decoder takes a command
-// that the file's end cuts short as if the missing bytes were there, with values left from the
-// bytes before or never set at all, or refuses the whole file for a cut list of single points;
-// cut off before that command, the data ends cleanly and the command's points stay undefined.
-// The walk keeps step with the decoder, which moves through an 8-bit picture's memory from the
-// bottom row up and shortens any run that would go past the end of the bottom row, so that it
-// reads no more of a run than the decoder does.
-RunLengthWalk WalkRunLengthCommands(QByteArrayView bytes, const BitmapHeader &header, qint64 bytesPerLine)
+// Turns one row of the file's pixel data into points of 32 bits, for every uncompressed form.
+class RowDecoder
 {
+public:
+    RowDecoder(const BitmapHeader &header, const std::array<QRgb, MostColours> &colours)
+        : m_bitsPerPixel(header.bitsPerPixel)
+        , m_colours(colours)
+        , m_red(header.masks[0], 0)
+        , m_green(header.masks[1], 0)
+        , m_blue(header.masks[2], 0)
+        , m_alpha(header.masks[Alpha], 255)
+    {
+    }
+
+    // The first points of line from stored, which holds at least their bytes.
+    void decode(const uchar *stored, int points, QRgb *line) const
+    {
+        switch (m_bitsPerPixel) {
+        case 1: // the leftmost point in the highest bit
+            for (int x = 0; x < points; ++x)
+                line[x] = m_colours[stored[x / 8] >> (7 - x % 8) & 1];
+            break;
+        case 4: // the leftmost point in the high half of the byte
+            for (int x = 0; x < points; ++x)
+                line[x] = m_colours[stored[x / 2] >> (x % 2 == 0 ? 4 : 0) & 0xF];
+            break;
+        case 8:
+            for (int x = 0; x < points; ++x)
+                line[x] = m_colours[stored[x]];
+            break;
+        case 16:
+            for (int x = 0; x < points; ++x)
+                line[x] = throughMasks(qFromLittleEndian<quint16>(stored + 2 * x));
+            break;
+        case 24: // blue, green, red
+            for (int x = 0; x < points; ++x, stored += 3)
+                line[x] = qRgb(stored[2], stored[1], stored[0]);
+            break;
+        case 32:
+            for (int x = 0; x < points; ++x)
+                line[x] = throughMasks(qFromLittleEndian<quint32>(stored + 4 * x));
+            break;
+        }
+    }
+
+private:
+    QRgb throughMasks(quint32 pixel) const
+    {
+        return qRgba(m_red.level(pixel), m_green.level(pixel), m_blue.level(pixel), m_alpha.level(pixel));
+    }
+
+    int m_bitsPerPixel;
+    std::array<QRgb, MostColours> m_colours;
+    Channel m_red;
+    Channel m_green;
+    Channel m_blue;
+    Channel m_alpha;
+};
+
+// The rows of the picture in the order the file stores them: bottom row first, but for a
+// top-down file.
+class RowsInFileOrder
+{
+public:
+    RowsInFileOrder(QImage &picture, bool topDown)
+        : m_points(picture.bits())
+        , m_bytesPerLine(picture.bytesPerLine())
+        , m_height(picture.height())
+        , m_topDown(topDown)
+    {
+    }
+
+    QRgb *row(int fileRow) const
+    {
+        const int y = m_topDown ? fileRow : m_height - 1 - fileRow;
+        return reinterpret_cast<QRgb *>(m_points + qsizetype(y) * m_bytesPerLine);
+    }
+
+private:
+    uchar *m_points;
+    qsizetype m_bytesPerLine;
+    int m_height;
+    bool m_topDown;
+};
+
+// The colour table, every index from 0 to 255 black past the colours that it lists, so that an
+// index past the table shows black without a check at every point.
+std::array<QRgb, MostColours> ColourTable(QByteArrayView file, const BitmapHeader &header)
+{
+    std::array<QRgb, MostColours> colours;
+    colours.fill(Black);
+    for (int index = 0; index < header.colourCount; ++index) {
+        const qint64 at = header.colourTableOffset + qint64(index) * header.colourBytes;
+        colours[index] = qRgb(quint8(file[at + 2]), quint8(file[at + 1]), quint8(file[at]));
+    }
+    return colours;
+}
+
+// Rows stored one after another, each padded to a whole number of 32-bit words. Where the data
+// runs out, the row cut through keeps the points that it holds whole, and the rest is black.
+void DecodeUncompressed(QByteArrayView data, const BitmapHeader &header, const RowDecoder &decoder, const RowsInFileOrder &rows)
+{
+    const int width = header.size.width();
+    const qint64 storedRowBytes = RowBytes(width, header.bitsPerPixel);
+    for (int fileRow = 0; fileRow < header.size.height(); ++fileRow) {
+        const qint64 held = std::max<qint64>(0, data.size() - fileRow * storedRowBytes);
+        const int points = int(std::min<qint64>(width, held * 8 / header.bitsPerPixel));
+        QRgb *const line = rows.row(fileRow);
+        if (points > 0)
+            decoder.decode(reinterpret_cast<const uchar *>(data.data()) + fileRow * storedRowBytes, points, line);
+        std::fill(line + points, line + width, Black);
+    }
+}
+
+// Run-length data is a list of commands of two bytes or more, starting at the first row's
+// first point. A command whose first byte, the count, is not zero is a run: that many points
+// of the index in its second byte, or for 4 bits of the two indices in that byte in turn. A
+// zero count makes the second byte an escape code: one of these three, or a number of three
+// or more that many indices follow one by one, padded to a whole number of 16-bit words.
+constexpr quint8 EndOfLine = 0;
+constexpr quint8 EndOfPicture = 1;
+constexpr quint8 Delta = 2; // moves right and on by as many rows as the two bytes that follow
+
+// Decodes into rows that are black already: the points that no command reaches stay black,
+// and so do those of a command that the data's end cuts short. Points past a row's end are
+// no points of the picture, and are dropped.
+void DecodeRunLength(QByteArrayView data, const BitmapHeader &header, const std::array<QRgb, MostColours> &colours,
+                     const RowsInFileOrder &rows)
+{
+    const bool fourBits = header.compression == RunLength4;
     const qint64 width = header.size.width();
-    const qint64 height = header.size.height();
-    const auto rowStart = [&](qint64 y) { return (height - 1 - y) * bytesPerLine; };
-    const qint64 end = rowStart(0) + width;
+    const int height = header.size.height();
+    const auto byteAt = [&data](qint64 offset) { return quint8(data[offset]); };
+    // The index of the i-th point of a run or a list, from the byte that holds it.
+    const auto indexIn = [fourBits](quint8 byte, qint64 i) { return fourBits ? (i % 2 == 0 ? byte >> 4 : byte & 0xF) : byte; };
+    qint64 at = 0;
     qint64 x = 0;
-    qint64 y = 0;
-    qint64 point = rowStart(0);
-    qint64 at = header.pixelDataOffset;
-    bool skipped = false;
-    const auto holds = [&](qint64 length) { return at + length <= bytes.size(); };
-    const auto byteAt = [&](qint64 offset) { return quint8(bytes[offset]); };
-    const auto cutShort = [&] { return RunLengthWalk{at, false}; };
-    while (y < height) {
-        if (!holds(2))
-            return cutShort();
+    int fileRow = 0;
+    while (fileRow < height && at + 2 <= data.size()) {
         const quint8 count = byteAt(at);
         const quint8 code = byteAt(at + 1);
-        if (count > 0) { // a run of one index, or for 4 bits of the two in the byte in turn
-            const qint64 points = std::min<qint64>(count, end - point);
-            point += points;
-            x += points;
+        QRgb *const line = rows.row(fileRow);
+        const qint64 shown = std::clamp<qint64>(width - x, 0, count > 0 ? count : code);
+        if (count > 0) {
+            for (qint64 i = 0; i < shown; ++i)
+                line[x + i] = colours[indexIn(code, i)];
+            x += count;
             at += 2;
-        } else if (code == EndOfLine) { // the rest of the row stays as it is; on to the next row
-            skipped |= x != width;
+        } else if (code == EndOfLine) {
             x = 0;
-            point = rowStart(++y);
+            ++fileRow;
             at += 2;
-        } else if (code == EndOfPicture) { // the rest of the picture stays as it is
-            return {bytes.size(), !skipped && y == height - 1 && x == width};
-        } else if (code == Delta) { // moves right and up by the two bytes that follow
-            if (!holds(4))
-                return cutShort();
-            x = std::min(x + byteAt(at + 2), width - 1);
-            y = std::min(y + byteAt(at + 3), height - 1);
-            point = rowStart(y) + x;
-            skipped = true;
+        } else if (code == EndOfPicture) {
+            return;
+        } else if (code == Delta) {
+            if (at + 4 > data.size())
+                return;
+            x += byteAt(at + 2);
+            fileRow += byteAt(at + 3);
             at += 4;
-        } else { // as many indices one by one, padded to a whole number of 16-bit words
-            const qint64 points = std::min<qint64>(code, end - point);
-            const qint64 length = header.compression == RunLength4 ? (points + 1) / 2 : points;
-            if (!holds(2 + length))
-                return cutShort();
-            point += points;
-            x += points;
+        } else {
+            const qint64 length = fourBits ? (code + 1) / 2 : code;
+            if (at + 2 + length > data.size())
+                return;
+            for (qint64 i = 0; i < shown; ++i)
+                line[x + i] = colours[indexIn(byteAt(at + 2 + (fourBits ? i / 2 : i)), i)];
+            x += code;
             at += 2 + length + length % 2;
-        }
-    }
-    // Past the last row's end of line the decoder reads no more.
-    return {bytes.size(), !skipped};
-}
-
-// What a decoding reads, and whether the points that it makes are all defined by the file.
-struct PixelData
-{
-    // The file's bytes, or, for run-length data cut inside a command, the commands held whole
-    // with an end-of-picture code after them.
-    QByteArray source;
-    // Whether the decoder defines every point: uncompressed, when the file holds every row
-    // whole, since the decoder reads row after row from the pixel data's start; run-length,
-    // when the walk over the commands says so.
-    bool definesEveryPoint = false;
-};
-
-// The first step: what the file holds for the decoder, and whether it can leave points
-// undefined, which shows before decoding.
-PixelData WhatTheFileDefines(QByteArrayView file, const BitmapHeader &header)
-{
-    const QByteArray whole = QByteArray::fromRawData(file.data(), file.size());
-    if (header.compression != RunLength8 && header.compression != RunLength4) {
-        const qint64 storedRowBytes = RowBytes(header.size.width(), header.bitsPerPixel);
-        return {whole, file.size() - header.pixelDataOffset >= storedRowBytes * header.size.height()};
-    }
-    // The decoder's picture holds a row of 8-bit indices for either kind of run-length data.
-    const RunLengthWalk walk = WalkRunLengthCommands(file, header, RowBytes(header.size.width(), 8));
-    // Ended with an end-of-picture code, the data that is left never runs out where the
-    // decoder would refuse the file for holding nothing past its headers.
-    if (walk.wholeCommandsEnd < file.size())
-        return {QByteArray(file.data(), walk.wholeCommandsEnd).append("\0\1", 2), walk.definesEveryPoint};
-    return {whole, walk.definesEveryPoint};
-}
-
-// The second step: decodes into picture, which Qt's decoder fills when it has the size and
-// format that the decoder makes, as the header says it will (and replaces with a picture of
-// its own otherwise, which counts as a failure here).
-bool DecodeInto(const QByteArray &source, QImage &picture)
-{
-    const uchar *const points = picture.constBits();
-    QBuffer buffer;
-    buffer.setData(source);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "bmp");
-    return reader.read(&picture) && picture.constBits() == points;
-}
-
-// A point of a decoded picture as stored: its colour index, or its 32 bits.
-uint StoredPoint(const QImage &decoded, int x, int y)
-{
-    switch (decoded.format()) {
-    case QImage::Format_Mono:
-        return decoded.constScanLine(y)[x / 8] >> (7 - x % 8) & 1;
-    case QImage::Format_Indexed8:
-        return decoded.constScanLine(y)[x];
-    default:
-        return reinterpret_cast<const QRgb *>(decoded.constScanLine(y))[x];
-    }
-}
-
-// The last step: the decoded points as they show, in one of the two 32-bit formats, the
-// points that the file left out black. Those are the ones in which two decodings into
-// pictures filled differently came out different, when there are two; colour indices, which
-// are compared as stored, since two points that look alike may hold different ones, become
-// their colours (black for an index past the colour table). A 32-bit picture is shown as it
-// is, in the memory of the first decoding.
-std::optional<QImage> ShownWithPointsLeftOutBlack(QImage decoded, const QImage &filledOtherwise)
-{
-    const bool compared = !filledOtherwise.isNull();
-    if (decoded.depth() == 32) {
-        if (!compared)
-            return decoded;
-        for (int y = 0; y < decoded.height(); ++y) {
-            auto *line = reinterpret_cast<QRgb *>(decoded.scanLine(y));
-            const auto *other = reinterpret_cast<const QRgb *>(filledOtherwise.constScanLine(y));
-            for (int x = 0; x < decoded.width(); ++x) {
-                if (line[x] != other[x])
-                    line[x] = qRgb(0, 0, 0);
-            }
-        }
-        return decoded;
-    }
-
-    std::optional<QImage> shown = NewPicture(decoded.size(), QImage::Format_RGB32);
-    if (!shown)
-        return std::nullopt;
-    const QList<QRgb> colours = decoded.colorTable();
-    for (int y = 0; y < decoded.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(shown->scanLine(y));
-        for (int x = 0; x < decoded.width(); ++x) {
-            const uint index = StoredPoint(decoded, x, y);
-            const bool leftOut = compared && index != StoredPoint(filledOtherwise, x, y);
-            line[x] = !leftOut && index < uint(colours.size()) ? colours[index] : qRgb(0, 0, 0);
-        }
-    }
-    return shown;
-}
-
-// Qt decodes a channel of fewer than 8 bits by shifting it up, so that a 5-bit channel's full
-// value 31 becomes 248 instead of 255. This stretches each such channel to the full range
-// 0..255 instead, to the nearest whole number.
-void ExpandShortChannels(QImage &picture, const std::array<int, 4> &channelBits)
-{
-    // Most BMPs have no short channel at all (only 16-bit ones do), and their points stay as
-    // they are: no pass over them.
-    if (std::ranges::none_of(channelBits, [](int bits) { return bits > 0 && bits < 8; }))
-        return;
-    // For each channel, what Qt's shifted value becomes: v of n bits arrives as v << (8 - n)
-    // and leaves as v x 255 / (2^n - 1), rounded; an odd divisor leaves no halves to round.
-    std::array<std::array<quint8, 256>, 4> expanded{};
-    for (int channel = 0; channel < 4; ++channel) {
-        const int bits = channelBits[channel];
-        for (int shifted = 0; shifted < 256; ++shifted) {
-            if (bits == 0 || bits >= 8) { // nothing shifted: keep as it is
-                expanded[channel][shifted] = quint8(shifted);
-                continue;
-            }
-            const int value = shifted >> (8 - bits);
-            const int largest = (1 << bits) - 1;
-            expanded[channel][shifted] = quint8((value * 255 * 2 + largest) / (2 * largest));
-        }
-    }
-
-    for (int y = 0; y < picture.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
-        for (int x = 0; x < picture.width(); ++x) {
-            const QRgb point = line[x];
-            line[x] = qRgba(expanded[0][qRed(point)], expanded[1][qGreen(point)], expanded[2][qBlue(point)],
-                            expanded[3][qAlpha(point)]);
         }
     }
 }
@@ -282,75 +325,71 @@ void ExpandShortChannels(QImage &picture, const std::array<int, 4> &channelBits)
 std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView bytes)
 {
     const quint32 infoHeaderSize = ReadLittleEndian<quint32>(bytes, InfoHeaderSizeField);
-    const bool infoLayout = std::ranges::find(InfoLayoutSizes, infoHeaderSize) != InfoLayoutSizes.end();
-    if (!bytes.startsWith("BM") || bytes.size() < (infoLayout ? WindowsInfo::FieldsEnd : CoreInfo::FieldsEnd))
+    const bool core = infoHeaderSize == CoreHeaderSize;
+    if (!core && std::ranges::find(InfoHeaderSizes, infoHeaderSize) == InfoHeaderSizes.end())
+        return std::nullopt;
+    if (!bytes.startsWith("BM") || bytes.size() < (core ? CoreInfo::FieldsEnd : WindowsInfo::FieldsEnd))
         return std::nullopt;
 
     BitmapHeader header;
     quint16 planes = 0;
     quint32 coloursUsed = 0;
     // A negative height stands for a picture stored top row first.
-    if (infoLayout) {
+    if (core) {
+        const int height = ReadLittleEndian<qint16>(bytes, CoreInfo::Height);
+        header.size = QSize(ReadLittleEndian<qint16>(bytes, CoreInfo::Width), qAbs(height));
+        header.topDown = height < 0;
+        planes = ReadLittleEndian<quint16>(bytes, CoreInfo::Planes);
+        header.bitsPerPixel = ReadLittleEndian<quint16>(bytes, CoreInfo::BitsPerPixel);
+        header.compression = Uncompressed;
+    } else {
         const qint32 height = ReadLittleEndian<qint32>(bytes, WindowsInfo::Height);
+        // The height of -2^31 has no positive counterpart: the largest stands for it.
         header.size = QSize(ReadLittleEndian<qint32>(bytes, WindowsInfo::Width), height == INT_MIN ? INT_MAX : qAbs(height));
         header.topDown = height < 0;
         planes = ReadLittleEndian<quint16>(bytes, WindowsInfo::Planes);
         header.bitsPerPixel = ReadLittleEndian<quint16>(bytes, WindowsInfo::BitsPerPixel);
         header.compression = ReadLittleEndian<quint32>(bytes, WindowsInfo::Compression);
         coloursUsed = ReadLittleEndian<quint32>(bytes, WindowsInfo::ColoursUsed);
-    } else {
-        const int height = ReadLittleEndian<qint16>(bytes, CoreInfo::Height);
-        header.size = QSize(ReadLittleEndian<qint16>(bytes, CoreInfo::Width), qAbs(height));
-        header.topDown = height < 0;
-        planes = ReadLittleEndian<quint16>(bytes, CoreInfo::Planes);
-        header.bitsPerPixel = ReadLittleEndian<quint16>(bytes, CoreInfo::BitsPerPixel);
     }
-    // The decoder refuses these headers outright, whatever size they give: such a file is
-    // damaged, not a picture too large.
     const int bits = header.bitsPerPixel;
-    const quint32 compression = header.compression;
-    const bool decodable = planes == 1 && std::ranges::find(DecodableBitsPerPixel, bits) != DecodableBitsPerPixel.end()
-                           && (compression == Uncompressed || (bits == 8 && compression == RunLength8)
-                               || (bits == 4 && compression == RunLength4) || ((bits == 16 || bits == 32) && compression == BitFields));
-    if (!decodable)
+    if (planes != 1 || !Decodable(bits, header.compression))
         return std::nullopt;
 
-    // The decoder looks for the masks or the colour table right after the information header.
     qint64 position = FileHeaderSize + qint64(infoHeaderSize);
-    const bool bitFields = header.compression == BitFields;
-    const bool masksInHeader = infoLayout && infoHeaderSize >= MasksInHeaderSize;
-    std::array<quint32, MaskCount> masks{};
-    if (masksInHeader) {
-        for (int channel = 0; channel < MaskCount; ++channel)
-            masks[channel] = ReadLittleEndian<quint32>(bytes, MasksInHeaderField + channel * MaskSize);
-    } else if (bitFields) { // red, green and blue only
-        for (int channel = 0; channel < 3; ++channel)
-            masks[channel] = ReadLittleEndian<quint32>(bytes, position + channel * MaskSize);
-        position += 3 * MaskSize;
+    const bool masksInHeader = infoHeaderSize >= MasksInHeaderSize;
+    const auto maskAt = [&bytes](qint64 offset, int channel) { return ReadLittleEndian<quint32>(bytes, offset + channel * MaskBytes); };
+    if (header.compression == BitFields) {
+        for (int channel = 0; channel < (masksInHeader ? 4 : 3); ++channel)
+            header.masks[channel] = maskAt(masksInHeader ? WindowsInfo::Masks : position, channel);
+        if (!masksInHeader)
+            position += 3 * MaskBytes;
+    } else if (bits == 16) {
+        header.masks = Masks555;
+    } else if (bits == 32) {
+        header.masks = Masks888;
+        if (masksInHeader && maskAt(WindowsInfo::Masks, Alpha) == AlphaInFourthByte)
+            header.masks[Alpha] = AlphaInFourthByte;
     }
-    if (header.bitsPerPixel <= 8) {
-        const qint64 colours = coloursUsed != 0 ? coloursUsed : qint64(1) << header.bitsPerPixel;
-        position += colours * (infoHeaderSize == CoreHeaderSize ? CoreColourSize : ColourSize);
+    if (!MasksAreSound(header.masks, bits))
+        return std::nullopt;
+
+    // Only a picture of colour indices has a colour table that the decoder reads; it lists
+    // all the colours of its depth unless the header says how many. A 1-bit or 4-bit
+    // picture may list more than it can use, up to the 256 that an 8-bit one can.
+    if (bits <= 8) {
+        const qint64 colours = coloursUsed != 0 ? coloursUsed : qint64(1) << bits;
+        if (colours > MostColours)
+            return std::nullopt;
+        header.colourTableOffset = position;
+        header.colourCount = int(colours);
+        header.colourBytes = core ? CoreColourBytes : ColourBytes;
+        position += colours * header.colourBytes;
     }
     header.headersEnd = position;
-    // The decoder ignores an offset that points back into the headers, or that is negative
-    // as a signed number.
+    // Writers that leave the offset zero mean the data that follows the headers; an offset
+    // back into them, or negative as a signed number, can mean nothing else either.
     header.pixelDataOffset = std::max<qint64>(position, ReadLittleEndian<qint32>(bytes, PixelDataOffsetField));
-
-    // Qt's header query gives every 32-bit picture without bit fields as opaque, but its
-    // decoder makes one with an alpha mask of the highest byte with alpha.
-    const bool alpha = masks[AlphaMask] != 0 && (bitFields || (bits == 32 && masks[AlphaMask] == AlphaInHighestByte));
-    header.decodedFormat = bits == 1   ? QImage::Format_Mono
-                           : bits <= 8 ? QImage::Format_Indexed8
-                           : alpha     ? QImage::Format_ARGB32
-                                       : QImage::Format_RGB32;
-
-    if (header.bitsPerPixel == 16 && header.compression == Uncompressed) {
-        header.channelBits = {5, 5, 5, 0};
-    } else if (header.bitsPerPixel == 16 && bitFields) {
-        for (int channel = 0; channel < MaskCount; ++channel)
-            header.channelBits[channel] = std::popcount(masks[channel]);
-    }
     return header;
 }
 
@@ -362,69 +401,24 @@ DecodedPicture DecodeBitmap(QByteArrayView file)
     const QSize size = header->size;
     if (std::optional<DecodedPicture> tooLarge = RefusedForSize(size.width(), size.height()))
         return *tooLarge;
-    // Qt refuses a picture of no points, or of a negative width, and a file that holds nothing
-    // past its headers, all but one with colour masks after a 40-byte header, which it shows
-    // all black; that one is refused too, like the rest. A size of no points is refused here,
-    // before anything is computed from it.
-    if (size.isEmpty() || file.size() <= header->headersEnd)
+    // A file cut inside its headers is damaged; one cut right after them, or one whose pixel
+    // data starts past its end, holds no point and shows all black, like any other file that
+    // ends before its pixel data does.
+    if (size.isEmpty() || file.size() < header->headersEnd)
         return DecodedPicture::Damaged();
 
-    // Pixel data that would start past the end of the file defines no point at all: all black.
-    // Qt's decoder would seek there first, which it may in a file but not in these bytes.
-    if (header->pixelDataOffset >= file.size()) {
-        std::optional<QImage> black = NewPicture(size, QImage::Format_RGB32);
-        if (!black)
-            return DecodedPicture::OutOfMemory(PictureBytes(size, QImage::Format_RGB32));
-        black->fill(qRgb(0, 0, 0));
-        return DecodedPicture::Of(*std::move(black));
+    const QImage::Format format = header->masks[Alpha] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+    std::optional<QImage> picture = NewPicture(size, format);
+    if (!picture)
+        return DecodedPicture::OutOfMemory(PictureBytes(size, format));
+    const RowsInFileOrder rows(*picture, header->topDown);
+    const QByteArrayView data = header->pixelDataOffset < file.size() ? file.sliced(header->pixelDataOffset) : QByteArrayView();
+    const std::array<QRgb, MostColours> colours = ColourTable(file, *header);
+    if (header->compression == RunLength8 || header->compression == RunLength4) {
+        picture->fill(Black);
+        DecodeRunLength(data, *header, colours, rows);
+    } else {
+        DecodeUncompressed(data, *header, RowDecoder(*header, colours), rows);
     }
-
-    // A decoded picture of 32 bits a point is shown as it is, sharing its memory; one of
-    // colour indices takes a picture of 32 bits a point more. A second decoding takes another
-    // decoded picture.
-    const qint64 decodedBytes = PictureBytes(size, header->decodedFormat);
-    const qint64 shownBytes = header->decodedFormat == QImage::Format_Mono || header->decodedFormat == QImage::Format_Indexed8
-                                  ? PictureBytes(size, QImage::Format_RGB32)
-                                  : 0;
-    const PixelData pixelData = WhatTheFileDefines(file, *header);
-    const qint64 neededBytes = decodedBytes * (pixelData.definesEveryPoint ? 1 : 2) + shownBytes;
-
-    // Each picture that a decoding fills is allocated here, since Qt's decoder fails alike for
-    // a picture that it cannot allocate and for a damaged file. Qt's decoder leaves the points
-    // that the file does not define as it found them: decoding twice, into pictures filled
-    // first with all bits clear and then with all bits set, shows which points those are.
-    std::optional<QImage> decoded = NewPicture(size, header->decodedFormat);
-    if (!decoded)
-        return DecodedPicture::OutOfMemory(neededBytes);
-    QImage filledOtherwise;
-    if (!pixelData.definesEveryPoint) {
-        std::optional<QImage> set = NewPicture(size, header->decodedFormat);
-        if (!set)
-            return DecodedPicture::OutOfMemory(neededBytes);
-        decoded->fill(0u);
-        set->fill(~0u);
-        if (!DecodeInto(pixelData.source, *set))
-            return DecodedPicture::Damaged();
-        filledOtherwise = *set;
-    }
-    if (!DecodeInto(pixelData.source, *decoded))
-        return DecodedPicture::Damaged();
-
-    std::optional<QImage> shown = ShownWithPointsLeftOutBlack(*std::move(decoded), filledOtherwise);
-    if (!shown)
-        return DecodedPicture::OutOfMemory(neededBytes);
-    // Qt clears an uncompressed 4-bit picture before decoding it, so both decodings agree on
-    // the rows that the file lacks: all past the last one that it holds whole, since the
-    // decoder takes no part of a row.
-    if (!pixelData.definesEveryPoint && header->bitsPerPixel == 4 && header->compression == Uncompressed) {
-        const qint64 storedRowBytes = RowBytes(size.width(), header->bitsPerPixel);
-        const qint64 rowsHeld = std::max<qint64>(0, file.size() - header->pixelDataOffset) / storedRowBytes;
-        for (qint64 row = rowsHeld; row < size.height(); ++row) {
-            const int y = header->topDown ? int(row) : size.height() - 1 - int(row);
-            auto *line = reinterpret_cast<QRgb *>(shown->scanLine(y));
-            std::fill(line, line + size.width(), qRgb(0, 0, 0));
-        }
-    }
-    ExpandShortChannels(*shown, header->channelBits);
-    return DecodedPicture::Of(*std::move(shown));
+    return DecodedPicture::Of(*std::move(picture));
 }

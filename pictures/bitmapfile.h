@@ -3,47 +3,52 @@
 #include "decodedpicture.h"
 
 #include <QByteArrayView>
-#include <QImage>
 #include <QSize>
 
 #include <array>
 #include <optional>
 
-// What the program reads of a BMP file's header itself: Qt's decoder does not report the size
-// of a picture larger than it is willing to decode, nor how many bits each channel of a 16-bit
-// picture has, nor where in the file it will look for the pixel data, and its header query
-// gives one form a different format from the one its decoder makes. The header is read the
-// way Qt's decoder reads it, so that the two agree on every file.
+// The program reads BMP files itself, headers and points alike: the format has no reference
+// library, and Qt's reader has changed what it makes of the same file from one release to the
+// next. bitmapfile.cpp holds the layout of the headers, as named fields at named offsets.
+
+// What a BMP file's headers say, as far as the decoder uses it.
 struct BitmapHeader
 {
     QSize size;
     bool topDown = false; // a negative height: the top row comes first in the file
-    int bitsPerPixel = 0;
-    quint32 compression = 0;
-    // The picture that Qt's decoder makes: 1 bit or 8 bits of colour indices, or 32 bits a
-    // point, with alpha only for a version 4 or 5 header that gives an alpha mask.
-    QImage::Format decodedFormat = QImage::Format_Invalid;
-    // Where the file header, the information header, the colour masks that follow it and the
-    // colour table end, and where the pixel data that the decoder reads begins.
+    int bitsPerPixel = 0; // 1, 4 or 8 (colour indices), 16, 24 or 32
+    quint32 compression = 0; // the file's own field: none, RLE8, RLE4 or bit fields
+    // The colour table, for 8 bits a pixel or fewer: where it starts, how many colours it
+    // lists (up to 256, whatever the depth) and how many bytes each takes.
+    qint64 colourTableOffset = 0;
+    int colourCount = 0;
+    int colourBytes = 0;
+    // For 16 and 32 bits, the bits of a pixel that hold red, green, blue and alpha, each one
+    // run of bits inside the pixel, none overlapping another: the file's own with bit fields,
+    // the format's fixed ones without (see bitmapfile.cpp). A zero colour mask gives that
+    // channel 0; a zero alpha mask makes the picture opaque.
+    std::array<quint32, 4> masks{};
+    // Where the headers, with the masks after them and the colour table, end, and where the
+    // pixel data begins: at the file header's offset, or right after the headers where that
+    // offset points back into them.
     qint64 headersEnd = 0;
     qint64 pixelDataOffset = 0;
-    // Red, green, blue and alpha, as many bits as each channel takes (0 for none).
-    std::array<int, 4> channelBits{};
 };
 
-// The header of the BMP file whose bytes are file; nothing for a header that Qt's decoder
-// refuses whatever size it gives.
+// The headers of the BMP file whose bytes are file; nothing where they are damaged: too short
+// for their fields, an information header of a size other than 12, 40, 64, 108 or 124
+// bytes, a depth, a compression or a plane count that the format does not have, more than
+// 256 colours, or masks that break the rules above. Whether the file holds all the headers
+// up to headersEnd is DecodeBitmap's to check, after the size.
 std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView file);
 
-// Decodes the BMP file whose bytes are file with Qt's decoder, leaving no point undefined:
-// where the file's pixel data is cut short, or its run-length data ends early or skips
-// points, the points that it does not define come out black. Qt's decoder reports such files
-// as read and leaves those points as the memory held them. It also shifts a channel of fewer
-// than 8 bits up instead of stretching it, so that white comes out 248, 248, 248; the points
-// are stretched here to the full range.
-//
-// Every file is decoded twice at the most: once when it defines every point, taking one
-// picture of 32 bits a point (and one of its colour indices where it has them); twice when it
-// can leave points undefined, taking a second decoded picture more; not at all when its pixel
-// data would start past its end, which leaves every point black.
+// Decodes the BMP file whose bytes are file, in one pass, into a picture of 32 bits a point
+// (with alpha where the file has an alpha mask), which is all the memory it takes besides the
+// file's bytes. Every point that the file defines shows as it defines it, and every other
+// point is black: those of pixel data cut short (a row cut through keeps its whole points),
+// of run-length data that ends early or skips points with a delta or an end of line, and
+// all of them where the pixel data starts at or past the file's end. A colour index past the
+// colour table shows black, and a channel of n bits is stretched to 0..255 as
+// v x 255 / (2^n - 1), rounded to the nearest.
 DecodedPicture DecodeBitmap(QByteArrayView file);

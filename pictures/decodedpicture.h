@@ -10,8 +10,7 @@
 // the file's header before it allocates anything for the points, and against what it decoded.
 // A file is decoded once into a picture of four bytes a pixel, which the picture box then
 // shares where it is opaque (one with transparent points it draws over white, into a picture
-// of its own); only a BMP that can leave points undefined is decoded twice (see
-// bitmapfile.h). So this bounds a load at about 400 MB for the picture, and the file's own
+// of its own). So this bounds a load at about 400 MB for the picture, and the file's own
 // bytes, which the loader holds while it decodes them.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // The widest picture the program loads, in pixels: as many as a GIF can hold, and about as many

@@ -8,7 +8,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -415,6 +414,12 @@ QList<RunLengthSample> RunLengthSamples()
     samples.append({"RLE8 with a negative height, top row first",
                     Bitmap{.width = 5, .height = -3, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(4)},
                     RunLengthData(8, {5, 3}).run(5, 1).endOfLine().literal({0, 1, 2, 3, 0}).endOfLine().run(2, 3).endOfPicture()});
+    samples.append({"RLE8 deltas within a row and over a row",
+                    Bitmap{.width = 8, .height = 4, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(4)},
+                    RunLengthData(8, {8, 4}).run(3, 1).delta(2, 1).run(2, 2).endOfLine().delta(4, 1).run(4, 3).endOfPicture()});
+    samples.append({"RLE4 a delta over two rows, then data running out",
+                    Bitmap{.width = 7, .height = 4, .bitsPerPixel = 4, .compression = RunLength4, .palette = PaletteOf(7)},
+                    RunLengthData(4, {7, 4}).run(2, 1, 2).delta(0, 2).literal({3, 4, 5}).run(2, 6)});
     return samples;
 }
 
@@ -490,6 +495,30 @@ QList<Sample> UncompressedSamples()
         Patterned("version 4 header, 8 bits", {.header = Header::V4, .width = 5, .height = 2, .bitsPerPixel = 8, .palette = PaletteOf(9)}, 9),
         Patterned("version 5 header, 4 bits", {.header = Header::V5, .width = 5, .height = 2, .bitsPerPixel = 4, .palette = PaletteOf(16)}, 16),
         Patterned("version 5 header, 24 bits", {.header = Header::V5, .width = 3, .height = 3}, 1 << 24),
+        // A 1-bit or 4-bit picture may list more colours than its indices reach.
+        Patterned("1 bit listing 3 colours", {.width = 9, .height = 2, .bitsPerPixel = 1, .palette = PaletteOf(3)}, 2),
+        Patterned("1 bit listing 256 colours", {.width = 9, .height = 2, .bitsPerPixel = 1, .palette = PaletteOf(256)}, 2),
+        Patterned("4 bits listing 200 colours", {.width = 5, .height = 2, .bitsPerPixel = 4, .palette = PaletteOf(200)}, 16),
+        // A zero colour mask gives that channel 0; a zero alpha mask, opaque points.
+        Patterned("16 bits, bit fields without green",
+                     {.width = 4, .height = 2, .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF800, 0, 0x001F, 0}}, 1 << 16),
+        Patterned("32 bits, bit fields all zero: black",
+                     {.width = 3, .height = 2, .bitsPerPixel = 32, .compression = BitFields, .masks = {0, 0, 0, 0}}, 1ull << 32),
+        Patterned("32 bits, bit fields with a zero alpha mask, version 5 header",
+                     {.header = Header::V5, .width = 3, .height = 2, .bitsPerPixel = 32, .compression = BitFields,
+                      .masks = {0xFF0000, 0xFF00, 0xFF, 0}},
+                     1ull << 32),
+        Patterned("32 bits, 10-10-10 bit fields",
+                     {.width = 4, .height = 3, .bitsPerPixel = 32, .compression = BitFields,
+                      .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0}},
+                     1ull << 32),
+        Patterned("32 bits, 10-10-10-2 bit fields, version 5 header",
+                     {.header = Header::V5, .width = 4, .height = 3, .bitsPerPixel = 32, .compression = BitFields,
+                      .masks = {0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000}},
+                     1ull << 32),
+        Patterned("32 bits, one 24-bit channel",
+                     {.width = 3, .height = 2, .bitsPerPixel = 32, .compression = BitFields, .masks = {0, 0xFFFFFF00, 0, 0}},
+                     1ull << 32),
     };
     return samples;
 }
@@ -542,9 +571,53 @@ QList<Sample> PixelOffsetSamples()
     return samples;
 }
 
+// Files that end right after their headers hold no point: all black, like any file that ends
+// before its pixel data does.
+QList<Sample> HeadersOnlySamples()
+{
+    const auto allBlack = [](const char *tag, const Bitmap &bitmap) {
+        QImage black(bitmap.width, qAbs(bitmap.height), QImage::Format_ARGB32);
+        black.fill(qRgb(0, 0, 0));
+        return Sample{tag, bitmap, black};
+    };
+    return {
+        allBlack("headers only, 24 bits", {.width = 2, .height = 2}),
+        allBlack("headers only, version 5", {.header = Header::V5, .width = 3, .height = 2}),
+        allBlack("headers only, OS/2 header, top-down", {.header = Header::Core, .width = 2, .height = -3}),
+        allBlack("headers and masks only, 16-bit bit fields",
+                 {.width = 2, .height = 2, .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF800, 0x07E0, 0x001F, 0}}),
+        allBlack("headers and colour table only, 8 bits", {.width = 2, .height = 2, .bitsPerPixel = 8, .palette = PaletteOf(4)}),
+        allBlack("headers and colour table only, RLE8",
+                 {.width = 2, .height = 2, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(4)}),
+    };
+}
+
+// Run-length commands whose points go past a row's end: those points are dropped, and the next
+// row starts where an end of line puts it. Written byte by byte, since RunLengthData keeps to
+// the picture.
+QList<Sample> PastARowsEndSamples()
+{
+    const QList<QRgb> palette = PaletteOf(4);
+    const auto picture = [&](const QList<QList<int>> &indices) { return PictureOf(indices, palette); };
+    return {
+        {"RLE8 a run past a row's end",
+         {.width = 3, .height = 2, .bitsPerPixel = 8, .compression = RunLength8, .palette = palette,
+          .pixels = QByteArray("\x05\x01\0\0\x03\x02\0\x01", 8)},
+         picture({{2, 2, 2}, {1, 1, 1}})},
+        {"RLE4 a list past a row's end",
+         {.width = 3, .height = 2, .bitsPerPixel = 4, .compression = RunLength4, .palette = palette,
+          .pixels = QByteArray("\0\x05\x12\x30\0\0\0\0\x02\x33\0\x01", 12)},
+         picture({{3, 3, -1}, {1, 2, 3}})},
+        {"RLE8 a delta past a row's end, then a run",
+         {.width = 3, .height = 2, .bitsPerPixel = 8, .compression = RunLength8, .palette = palette,
+          .pixels = QByteArray("\x01\x01\0\x02\x05\0\x02\x03\0\0\x01\x02\0\x01", 14)},
+         picture({{2, -1, -1}, {1, -1, -1}})},
+    };
+}
+
 QList<Sample> LoadableSamples()
 {
-    QList<Sample> samples = UncompressedSamples() + PixelOffsetSamples();
+    QList<Sample> samples = UncompressedSamples() + PixelOffsetSamples() + HeadersOnlySamples() + PastARowsEndSamples();
     for (const RunLengthSample &sample : RunLengthSamples())
         samples.append(Completed(sample));
     return samples;
@@ -578,6 +651,10 @@ QList<Refused> RefusedSamples()
     };
     const Bitmap eightBits{.width = 4, .height = 2, .bitsPerPixel = 8, .palette = PaletteOf(4), .pixels = QByteArray(8, '\1')};
     const Bitmap twentyFourBits{.width = 2, .height = 2, .pixels = fewPoints};
+    const auto bitFields = [&](quint16 bitsPerPixel, std::array<quint32, 4> masks, Header header = Header::Info) {
+        return Encoded({.header = header, .width = 2, .height = 2, .bitsPerPixel = bitsPerPixel, .compression = BitFields,
+                        .masks = masks, .pixels = fewPoints});
+    };
 
     QList<Refused> refused{
         {"0 bytes", QByteArray(""), QStringLiteral("the file is empty.")},
@@ -625,17 +702,32 @@ QList<Refused> RefusedSamples()
                   .pixels = QByteArray(8, '\x7f')}),
          Damaged},
         {"information header size 2^31 - 1", withField(twentyFourBits, 14, 0x7FFFFFFF), Damaged},
-        {"headers only, 24 bits", Encoded({.width = 2, .height = 2}), Damaged},
-        {"headers only, version 5", Encoded({.header = Header::V5, .width = 2, .height = 2}), Damaged},
-        {"headers and masks only, 16-bit bit fields",
-         Encoded({.width = 2, .height = 2, .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF800, 0x07E0, 0x001F, 0}}),
+        {"32 bits, every mask all ones", bitFields(32, {0xFFFFFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0}), Damaged},
+        {"16 bits, masks overlapping", bitFields(16, {0xF800, 0x0FE0, 0x001F, 0}), Damaged},
+        {"32 bits, alpha mask overlapping red, version 5 header", bitFields(32, {0xFF0000, 0xFF00, 0xFF, 0xFFFF0000}, Header::V5),
          Damaged},
-        {"headers and colour table only, 8 bits", Encoded({.width = 2, .height = 2, .bitsPerPixel = 8, .palette = PaletteOf(4)}), Damaged},
-        {"headers and colour table only, RLE8",
-         Encoded({.width = 2, .height = 2, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(4)}), Damaged},
+        {"16 bits, a mask of two runs", bitFields(16, {0xF0F0, 0x0F00, 0x000F, 0}), Damaged},
+        {"16 bits, a mask past the pixel's bits", bitFields(16, {0x1F0000, 0x07E0, 0x001F, 0}), Damaged},
+        {"16 bits, alpha mask past the pixel's bits, version 4 header", bitFields(16, {0x0F00, 0x00F0, 0x000F, 0xF0000}, Header::V4),
+         Damaged},
     };
+    // The format has these sizes of information header and no other: 12, 40, 64, 108, 124.
+    // Each of these files is a sound 24-bit one with its 40-byte header cut to 16 bytes (its
+    // fields up to the depth) or padded with zeros, and the sizes and the pixel offset to match.
+    for (const int size : {16, 52, 56, 100, 116, 200}) {
+        QByteArray file = Encoded(twentyFourBits);
+        constexpr int InfoHeaderEnd = 14 + 40;
+        if (size < 40)
+            file.remove(14 + size, 40 - size);
+        else
+            file.insert(InfoHeaderEnd, QByteArray(size - 40, '\0'));
+        qToLittleEndian(quint32(file.size()), file.data() + 2);
+        qToLittleEndian(quint32(14 + size), file.data() + 10);
+        qToLittleEndian(quint32(size), file.data() + 14);
+        refused.append({"information header of " + QByteArray::number(size) + " bytes", file, Damaged});
+    }
     // Random header fields that give a huge size are no sign of a picture too large: they
-    // give no plane count of one, which the decoder refuses first.
+    // give no size of information header that the format has, which the decoder refuses first.
     for (const quint32 seed : {1u, 2u, 3u, 4u}) {
         QByteArray noise("BM");
         QRandomGenerator generator(seed);
@@ -768,18 +860,16 @@ private slots:
     void showsPixelDataCutShortWithTheMissingPointsBlack();
     void showsRunLengthDataCutShortWithTheRestBlack_data();
     void showsRunLengthDataCutShortWithTheRestBlack();
-    void refusesAFileCutShortInItsHeaders_data();
-    void refusesAFileCutShortInItsHeaders();
+    void refusesAFileCutInsideItsHeaders_data();
+    void refusesAFileCutInsideItsHeaders();
     void refusesHostileFilesSayingWhy_data();
     void refusesHostileFilesSayingWhy();
     void refusesWhatItCannotReadSayingWhy_data();
     void refusesWhatItCannotReadSayingWhy();
     void largeClaimsKeepMemoryBounded_data();
     void largeClaimsKeepMemoryBounded();
-    void qtDecodesIntoThePictureItIsGiven_data();
-    void qtDecodesIntoThePictureItIsGiven();
-    void qtShiftsShortChannelsInsteadOfStretching();
-    void qtReportsSuccessOnATruncatedBitmap();
+    void stretchesEachChannelToTheFullRange_data();
+    void stretchesEachChannelToTheFullRange();
 };
 
 void tst_BitmapCorpus::init()
@@ -823,7 +913,9 @@ void tst_BitmapCorpus::showsPixelDataCutShortWithTheMissingPointsBlack_data()
                             QStringLiteral("16 bits 5-6-5 bit fields"), QStringLiteral("24 bits, 5 x 3, rows padded"),
                             QStringLiteral("32 bits without bit fields, fourth byte ignored"),
                             QStringLiteral("32 bits with an alpha mask, version 4 header"), QStringLiteral("top-down 4 bits"),
-                            QStringLiteral("top-down 24 bits"), QStringLiteral("OS/2 header, 8 bits")};
+                            QStringLiteral("top-down 24 bits"), QStringLiteral("OS/2 header, 8 bits"),
+                            QStringLiteral("16 bits 4-4-4-4 with alpha, version 5 header"),
+                            QStringLiteral("32 bits, 10-10-10 bit fields"), QStringLiteral("1 bit listing 3 colours")};
     for (const Sample &sample : UncompressedSamples()) {
         if (forms.contains(QString::fromLatin1(sample.tag)))
             QTest::newRow(sample.tag.constData()) << sample.bitmap << sample.expected;
@@ -850,21 +942,18 @@ void tst_BitmapCorpus::showsPixelDataCutShortWithTheMissingPointsBlack()
         const QImage shown = loaded.picture.convertToFormat(QImage::Format_ARGB32);
 
         // The rows that the file holds whole show as they are, those it holds nothing of are
-        // black; in the row cut through, each point is either as it is or black.
+        // black; the row cut through shows the points whose bits it holds, the rest black.
         const qsizetype rowsHeld = (cut - dataStart) / rowBytes;
+        const qsizetype pointsHeldInCutRow = ((cut - dataStart) % rowBytes) * 8 / bitmap.bitsPerPixel;
         for (int fileRow = 0; fileRow < height; ++fileRow) {
             const int y = bitmap.height < 0 ? fileRow : height - 1 - fileRow;
             for (int x = 0; x < whole.width(); ++x) {
+                const bool held = fileRow < rowsHeld || (fileRow == rowsHeld && x < pointsHeldInCutRow);
+                const QRgb expected = held ? whole.pixel(x, y) : qRgb(0, 0, 0);
                 const QRgb point = shown.pixel(x, y);
-                const bool held = fileRow < rowsHeld;
-                const bool cutThrough = fileRow == rowsHeld;
-                const bool right = held ? point == whole.pixel(x, y)
-                                        : point == qRgb(0, 0, 0) || (cutThrough && point == whole.pixel(x, y));
-                if (!right) {
-                    QFAIL(qPrintable(QStringLiteral("%1: point (%2, %3) is %4, expected %5%6")
-                                         .arg(at).arg(x).arg(y)
-                                         .arg(Hex(point), held ? Hex(whole.pixel(x, y)) : QStringLiteral("black"),
-                                              cutThrough ? QStringLiteral(" or ") + Hex(whole.pixel(x, y)) : QString())));
+                if (point != expected) {
+                    QFAIL(qPrintable(QStringLiteral("%1: point (%2, %3) is %4, expected %5")
+                                         .arg(at).arg(x).arg(y).arg(Hex(point), Hex(expected))));
                 }
             }
         }
@@ -907,7 +996,7 @@ void tst_BitmapCorpus::showsRunLengthDataCutShortWithTheRestBlack()
     }
 }
 
-void tst_BitmapCorpus::refusesAFileCutShortInItsHeaders_data()
+void tst_BitmapCorpus::refusesAFileCutInsideItsHeaders_data()
 {
     QTest::addColumn<QByteArray>("file");
     QTest::addColumn<int>("headersEnd"); // where the pixel data begins
@@ -924,20 +1013,28 @@ void tst_BitmapCorpus::refusesAFileCutShortInItsHeaders_data()
     }
 }
 
-void tst_BitmapCorpus::refusesAFileCutShortInItsHeaders()
+void tst_BitmapCorpus::refusesAFileCutInsideItsHeaders()
 {
     QFETCH(QByteArray, file);
     QFETCH(int, headersEnd);
     QTemporaryDir directory;
 
-    // From the first two bytes, which make it a BMP, up to the end of its colour table, at
-    // every field and inside each: all damaged, and the picture shows from one byte on.
-    for (int cut = 2; cut <= headersEnd; ++cut) {
+    // From the first two bytes, which make it a BMP, to the last byte of its colour table, at
+    // every field and inside each: all damaged.
+    for (int cut = 2; cut < headersEnd; ++cut) {
         const QString path = WrittenTo(directory, file.left(cut));
         const LoadedPicture loaded = LoadPicture(path);
         QVERIFY2(loaded.picture.isNull(), qPrintable(QStringLiteral("cut after %1 bytes").arg(cut)));
         QCOMPARE(loaded.failure, Failure(path, Damaged));
     }
+    // Cut right after them, it holds no point: all black, of the size that the header gives.
+    const LoadedPicture headersOnly = LoadPicture(WrittenTo(directory, file.left(headersEnd)));
+    QCOMPARE(headersOnly.failure, QString());
+    QVERIFY(!headersOnly.picture.isNull());
+    QImage black(headersOnly.picture.size(), QImage::Format_ARGB32);
+    black.fill(qRgb(0, 0, 0));
+    const QString difference = Difference(headersOnly.picture, black);
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
     const LoadedPicture oneByteOfPixels = LoadPicture(WrittenTo(directory, file.left(headersEnd + 1)));
     QCOMPARE(oneByteOfPixels.failure, QString());
 }
@@ -1024,9 +1121,9 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded_data()
     QTest::addColumn<qint64>("boundBytes");  // how much more memory the load may take at its peak
 
     // A load that is refused for its size allocates nothing for its points. One that is
-    // taken takes one picture of four bytes a point when the file defines every point, and at
-    // most two when it does not, as bitmapfile.h says, besides the file's own bytes; the
-    // allowance on top covers the program's own small allocations and a sanitizer's shadow.
+    // taken takes one picture of four bytes a point, whether or not the file defines every
+    // point, besides the file's own bytes; the allowance on top covers the program's own small
+    // allocations and a sanitizer's shadow.
     constexpr qint64 Allowance = 64 << 20;
     const QByteArray fewPoints(16, '\x33');
     QTest::newRow("100000 x 100000 in a tiny file") << Encoded({.width = 100000, .height = 100000, .pixels = fewPoints})
@@ -1040,12 +1137,16 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded_data()
     QTest::newRow("RLE8 claiming 10000 x 10000 with ten points defined")
         << Encoded({.width = 10000, .height = 10000, .bitsPerPixel = 8, .compression = RunLength8, .palette = PaletteOf(2),
                     .pixels = bomb.bytes()})
-        << QString() << "10000x10000" << qint64(10) << 2 * 4 * MaxPicturePixels + Allowance;
-    // A whole file is decoded once: a second picture would take another 36 MB.
+        << QString() << "10000x10000" << qint64(10) << 4 * MaxPicturePixels + Allowance;
+    // Whole or cut short, a file is decoded once: a second picture would take another 36 MB.
     const Sample whole = Patterned("", {.width = 3000, .height = 3000}, 1 << 24);
     const QByteArray wholeFile = Encoded(whole.bitmap);
     QTest::newRow("24 bits, 3000 x 3000, whole") << wholeFile << QString() << "3000x3000" << qint64(9'000'000)
                                                  << 4 * 9'000'000 + wholeFile.size() + Allowance / 4;
+    // Cut after 1000 of its 3000 rows of 9000 bytes, the bottom third of the picture.
+    const QByteArray cutFile = wholeFile.left(wholeFile.size() - 2000 * 9000);
+    QTest::newRow("24 bits, 3000 x 3000, cut after a third of its rows")
+        << cutFile << QString() << "3000x3000" << qint64(3'000'000) << 4 * 9'000'000 + cutFile.size() + Allowance / 4;
 }
 
 void tst_BitmapCorpus::largeClaimsKeepMemoryBounded()
@@ -1070,108 +1171,50 @@ void tst_BitmapCorpus::largeClaimsKeepMemoryBounded()
                             .arg(report->peakGrowthBytes >> 20).arg(boundBytes >> 20)));
 }
 
-void tst_BitmapCorpus::qtDecodesIntoThePictureItIsGiven_data()
+void tst_BitmapCorpus::stretchesEachChannelToTheFullRange_data()
 {
     QTest::addColumn<QByteArray>("file");
-    QTest::addColumn<QSize>("size");
-    QTest::addColumn<int>("format"); // a QImage::Format
-    QTest::addColumn<uint>("filler");
-    QTest::addColumn<QList<qint64>>("stored"); // each point's value, top row first; -1 where the file defines none
+    QTest::addColumn<QRgb>("expected");
 
-    // The file cut to the bottom half of its rows, and each point's value, -1 in the top half.
-    const auto bottomHalfHeld = [](const Sample &whole) {
-        QByteArray cut = Encoded(whole.bitmap);
-        cut.chop(whole.bitmap.pixels.size() / 2);
-        QList<qint64> stored;
-        for (int y = 0; y < whole.expected.height(); ++y) {
-            for (int x = 0; x < whole.expected.width(); ++x)
-                stored.append(y < whole.expected.height() / 2 ? -1 : qint64(whole.expected.pixel(x, y)));
-        }
-        return std::pair(cut, stored);
+    // One point of the value given, read through the masks given. Each expected level is
+    // v x 255 / (2^n - 1) for the channel's n bits, rounded to the nearest, worked out by hand.
+    const auto point = [](quint16 bitsPerPixel, std::array<quint32, 4> masks, quint32 value, Header header = Header::Info) {
+        QByteArray pixels;
+        for (int byte = 0; byte < 4; ++byte)
+            pixels.append(byte < bitsPerPixel / 8 ? char(value >> (8 * byte)) : '\0');
+        return Encoded({.header = header, .width = 1, .height = 1, .bitsPerPixel = bitsPerPixel, .compression = BitFields,
+                        .masks = masks, .pixels = pixels});
     };
-    const auto [rgbCut, rgbStored] = bottomHalfHeld(Patterned("", {.width = 3, .height = 4}, 1 << 24));
-    QTest::newRow("24 bits cut short") << rgbCut << QSize(3, 4) << int(QImage::Format_RGB32) << 0xFF123456u << rgbStored;
-
-    // Qt's header query gives this form as opaque, its decoder makes it with alpha: given a
-    // picture with alpha, the decoder fills that one, so two decodings find what it lacks.
-    const auto [alphaCut, alphaStored] = bottomHalfHeld(
-        Patterned("", {.header = Header::V4, .width = 3, .height = 4, .bitsPerPixel = 32, .masks = {0, 0, 0, 0xFF000000}},
-                  1ull << 32));
-    QTest::newRow("32 bits with an alpha mask, version 4 header, cut short")
-        << alphaCut << QSize(3, 4) << int(QImage::Format_ARGB32) << 0x80123456u << alphaStored;
-
-    const RunLengthSample skipping = RunLengthSamples().first();
-    Bitmap bitmap = skipping.bitmap;
-    bitmap.pixels = skipping.data.bytes();
-    QList<qint64> indices;
-    for (const QList<int> &row : skipping.data.defined(bitmap.pixels.size())) {
-        for (const int index : row)
-            indices.append(index);
-    }
-    QTest::newRow("RLE8 skipping points and ending early")
-        << Encoded(bitmap) << QSize(bitmap.width, bitmap.height) << int(QImage::Format_Indexed8) << 0xABu << indices;
+    constexpr std::array<quint32, 4> Masks565{0xF800, 0x07E0, 0x001F, 0};
+    constexpr std::array<quint32, 4> Masks101010{0x3FF00000, 0x000FFC00, 0x000003FF, 0};
+    QTest::newRow("5-6-5, white") << point(16, Masks565, 0xFFFF) << qRgb(255, 255, 255);
+    QTest::newRow("5-6-5, 1 1 1 is 8 4 8") << point(16, Masks565, 1 << 11 | 1 << 5 | 1) << qRgb(8, 4, 8);
+    QTest::newRow("5-6-5, 16 32 15 is 132 130 123") << point(16, Masks565, 16 << 11 | 32 << 5 | 15) << qRgb(132, 130, 123);
+    QTest::newRow("4-4-4, 15 7 1 is 255 119 17") << point(16, {0x0F00, 0x00F0, 0x000F, 0}, 0x0F71) << qRgb(255, 119, 17);
+    QTest::newRow("10-10-10, 1023 512 3 is 255 128 1") << point(32, Masks101010, 1023u << 20 | 512 << 10 | 3) << qRgb(255, 128, 1);
+    QTest::newRow("10-10-10, 2 1021 1020 is 0 255 254") << point(32, Masks101010, 2 << 20 | 1021 << 10 | 1020) << qRgb(0, 255, 254);
+    constexpr std::array<quint32, 4> Masks1010102{0x3FF00000, 0x000FFC00, 0x000003FF, 0xC0000000};
+    QTest::newRow("10-10-10-2, version 5 header, alpha 1 is 85")
+        << point(32, Masks1010102, 1u << 30 | 1023, Header::V5) << qRgba(0, 0, 255, 85);
+    QTest::newRow("10-10-10-2, version 5 header, alpha 2 is 170")
+        << point(32, Masks1010102, 2u << 30 | 1023 << 20, Header::V5) << qRgba(255, 0, 0, 170);
+    QTest::newRow("a 16-bit red, 32768 is 128") << point(32, {0xFFFF0000, 0, 0, 0}, 0x80000000) << qRgb(128, 0, 0);
+    QTest::newRow("a 24-bit blue, 2^23 is 128") << point(32, {0, 0, 0x00FFFFFF, 0}, 0x00800000) << qRgb(0, 0, 128);
+    QTest::newRow("no alpha mask, version 5 header: opaque")
+        << point(32, {0xFF0000, 0xFF00, 0xFF, 0}, 0x00102030, Header::V5) << qRgb(0x10, 0x20, 0x30);
 }
 
-void tst_BitmapCorpus::qtDecodesIntoThePictureItIsGiven()
+void tst_BitmapCorpus::stretchesEachChannelToTheFullRange()
 {
     QFETCH(QByteArray, file);
-    QFETCH(QSize, size);
-    QFETCH(int, format);
-    QFETCH(uint, filler);
-    QFETCH(QList<qint64>, stored);
+    QFETCH(QRgb, expected);
     QTemporaryDir directory;
-    QImage picture(size, QImage::Format(format));
-    picture.fill(filler);
-    const uchar *const bits = picture.constBits();
 
-    QImageReader reader(WrittenTo(directory, file));
-    QVERIFY2(reader.read(&picture), qPrintable(reader.errorString()));
+    const LoadedPicture loaded = LoadPicture(WrittenTo(directory, file));
 
-    // DecodeBitmap tells the points that a file does not define by decoding into two
-    // pictures filled differently; that takes a decoder that writes into the picture given.
-    QCOMPARE(picture.constBits(), bits);
-    for (int y = 0; y < size.height(); ++y) {
-        for (int x = 0; x < size.width(); ++x) {
-            const qint64 expected = stored[y * size.width() + x];
-            const qint64 actual = format == QImage::Format_Indexed8 ? picture.pixelIndex(x, y) : picture.pixel(x, y);
-            QCOMPARE(actual, expected < 0 ? qint64(filler) : expected);
-        }
-    }
-}
-
-void tst_BitmapCorpus::qtShiftsShortChannelsInsteadOfStretching()
-{
-    QTemporaryDir directory;
-    const auto rawWhite = [&](const Bitmap &bitmap) {
-        QImageReader reader(WrittenTo(directory, Encoded(bitmap)));
-        return reader.read().pixel(0, 0);
-    };
-    const QByteArray white16("\xff\xff\0\0", 4);
-    const QRgb white555 = rawWhite({.width = 1, .height = 1, .bitsPerPixel = 16, .pixels = white16});
-    const QRgb white565 = rawWhite({.width = 1, .height = 1, .bitsPerPixel = 16, .compression = BitFields,
-                                    .masks = {0xF800, 0x07E0, 0x001F, 0}, .pixels = white16});
-
-    // ExpandShortChannels exists because of this: once Qt stretches the channels itself, it
-    // must go, or it would stretch them twice.
-    QVERIFY2(white555 == qRgb(248, 248, 248) && white565 == qRgb(248, 252, 248),
-             qPrintable(QStringLiteral("Qt decodes 16-bit white as %1 and %2: it no longer only shifts short channels, "
-                                       "so the program's own stretching is now wrong")
-                            .arg(Hex(white555), Hex(white565))));
-}
-
-void tst_BitmapCorpus::qtReportsSuccessOnATruncatedBitmap()
-{
-    QTemporaryDir directory;
-    const Sample sample = Patterned("", {.width = 4, .height = 4}, 1 << 24);
-    const QByteArray file = Encoded(sample.bitmap);
-    QImageReader reader(WrittenTo(directory, file.left(file.size() - sample.bitmap.pixels.size() / 2)));
-    QImage picture;
-
-    // The program shows a file cut short inside its pixel data, the rest black, only because
-    // Qt hands over what it decoded; were it to fail instead, such files would be refused.
-    QVERIFY(reader.read(&picture));
-    QCOMPARE(reader.error(), QImageReader::UnknownError);
-    QCOMPARE(picture.size(), QSize(4, 4));
+    QCOMPARE(loaded.failure, QString());
+    QCOMPARE(loaded.picture.size(), QSize(1, 1));
+    QCOMPARE(Hex(loaded.picture.pixel(0, 0)), Hex(expected));
 }
 
 int main(int argc, char *argv[])

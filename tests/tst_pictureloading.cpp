@@ -779,15 +779,14 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     QTest::newRow("a link to /dev/zero") << Entry::LinkToZero << QByteArray() << 0 << NotARegularFile;
     QTest::newRow("a link to /dev/urandom") << Entry::LinkToRandom << QByteArray() << 0 << NotARegularFile;
 
-    // 2000 x 2000 points take 16 MB as 32 bits each, once for a file
-    // that holds every point, twice for a BMP that does not, to find the points it lacks; the
-    // file's own bytes come on top.
+    // 2000 x 2000 points take 16 MB as 32 bits each, whole or cut short; the file's own bytes
+    // come on top.
     const QImage large = Pattern({2000, 2000});
     const QByteArray bitmap = Encoded(large, "BMP");
     QTest::newRow("a whole BMP in too little memory") << Entry::File << bitmap << 20 << NotEnoughMemory(16'000'000 + bitmap.size());
     const QByteArray cutBitmap = bitmap.left(bitmap.size() / 2);
     QTest::newRow("a BMP cut short in too little memory") << Entry::File << cutBitmap << 20
-                                                          << NotEnoughMemory(32'000'000 + cutBitmap.size());
+                                                          << NotEnoughMemory(16'000'000 + cutBitmap.size());
     for (const auto &[format, picture] : {std::pair("PNG", large), std::pair("JPEG", large), std::pair("GIF", Noise({2000, 2000}))}) {
         const QByteArray file = Encoded(picture, format);
         QTest::addRow("a whole %s in too little memory", format) << Entry::File << file << 12 << NotEnoughMemory(16'000'000 + file.size());
