@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 #include <jpeglib.h>
@@ -167,10 +168,21 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
     errors.manager.error_exit = JpegWriteFailed;
     unsigned char *output = nullptr;
     unsigned long outputSize = 0;
-    // One component a scan, the whole of its coefficients in each.
+    // One component a scan, the whole of its coefficients in each; or, progressive, the DC
+    // coefficients of all in one scan, then each AC coefficient of each in a scan of its own.
     std::vector<jpeg_scan_info> scans;
-    for (int component = 0; component < components; ++component)
-        scans.push_back({1, {component}, 0, 63, 0, 0});
+    if (form == JpegForm::ScanPerCoefficient) {
+        jpeg_scan_info dc{components, {}, 0, 0, 0, 0};
+        std::iota(dc.component_index, dc.component_index + components, 0);
+        scans.push_back(dc);
+        for (int coefficient = 1; coefficient < 64; ++coefficient) {
+            for (int component = 0; component < components; ++component)
+                scans.push_back({1, {component}, coefficient, coefficient, 0, 0});
+        }
+    } else {
+        for (int component = 0; component < components; ++component)
+            scans.push_back({1, {component}, 0, 63, 0, 0});
+    }
     const bool written = Completed(errors.jump, [&] {
         jpeg_create_compress(&encoder);
         jpeg_mem_dest(&encoder, &output, &outputSize);
@@ -184,7 +196,7 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
             jpeg_set_colorspace(&encoder, JCS_YCCK);
         if (form == JpegForm::Progressive)
             jpeg_simple_progression(&encoder);
-        if (form == JpegForm::ScanPerComponent) {
+        if (form == JpegForm::ScanPerComponent || form == JpegForm::ScanPerCoefficient) {
             encoder.scan_info = scans.data();
             encoder.num_scans = int(scans.size());
         }

@@ -53,6 +53,7 @@ enum class JpegForm {
     Cmyk,
     Ycck,
     TwoComponents, // of the points' red and green, in no colour space that libjpeg knows
+    ScanPerCoefficient, // progressive, each AC coefficient of each component in a scan of its own
 };
 QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality = 90);
 

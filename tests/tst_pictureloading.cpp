@@ -642,8 +642,8 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
         << Entry::File << JpegOfElevenComponents(WrittenJpeg(Pattern({16, 8}), JpegForm::Grey)) << 0
         << "it is a JPEG picture of 11 colour components; this program reads only JPEG pictures of one (grey), three or four.";
     QTest::newRow("JPEG lossless") << Entry::File << JpegWithFrameByte(jpeg, 1, char(0xC3)) << 0
-                                   << "it is a lossless or hierarchical JPEG picture; this program reads only sequential "
-                                      "and progressive JPEG pictures.";
+                                   << "it is a lossless JPEG picture; this program reads only sequential and progressive "
+                                      "JPEG pictures.";
     const QByteArray progressive = WrittenJpeg(Pattern({64, 48}), JpegForm::Progressive);
     QTest::newRow("JPEG progressive, cut after its first scan")
         << Entry::File << progressive.left(MarkerOffsets(progressive, 0xDA).value(1)) << 0 << jpegCutShort;
