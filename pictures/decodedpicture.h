@@ -9,10 +9,10 @@
 // The largest picture the program loads, in pixels. Each decoder checks it against the size in
 // the file's header before it allocates anything for the points, and against what it decoded.
 // A file is decoded once into a picture of four bytes a pixel, which the picture box then
-// shares where it is opaque (one with transparent points it draws over white, into a picture
-// of its own); only a BMP that can leave points undefined is decoded twice (see
-// bitmapfile.h). So this bounds a load at about 400 MB for the picture, and the file's own
-// bytes, which the loader holds while it decodes them.
+// shares (one with transparent points composed over white in its own memory, see OverWhite);
+// only a BMP that can leave points undefined is decoded twice (see bitmapfile.h). So this
+// bounds the picture of a load at about 400 MB, besides the file's own bytes, which the loader
+// holds while it decodes them, and what a decoder keeps besides (see MaxDecodingBytes).
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // The most memory that a decoding takes besides the file's bytes: the picture, and what the
 // format's decoding cannot do without (the coefficients of a JPEG of several scans, see

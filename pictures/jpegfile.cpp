@@ -8,6 +8,8 @@
 #include <bitset>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
+#include <optional>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -23,11 +25,12 @@ namespace {
 // A file of several scans (a progressive one, or one with a scan for each component) makes the
 // decoder go over the coefficients of every block that each scan covers again, so its work
 // grows with its scans while the file hardly does: a scan that changes nothing takes a few
-// bytes for a whole picture. libjpeg's own progression (jpeg_simple_progression) goes over
-// each block six times, the luma of a colour picture too, and its chroma four; a scan script
-// that gives each bit of the coefficients a scan of its own goes over them about twice as
-// often. Sixteen times is room for either; more is the sign of a file made to keep the decoder
-// busy, and is refused before any scan is decoded.
+// bytes for a whole picture, and 442 of them kept the decoder busy for 11 seconds on 100
+// million points that a baseline file of their size gives in 0.5. libjpeg's own progression
+// (jpeg_simple_progression) goes over each block of a grey picture, or of a colour picture's
+// luma, six times, and over those of its chroma four. Sixteen times leaves more than twice
+// that for encoders that choose their scans otherwise, and a file at the limit takes less than
+// twice the time of a baseline one; more is refused before any scan is decoded.
 constexpr int MaxPassesOverBlocks = 16;
 // Encoders write about ten scans; libjpeg-turbo's own tests stop at 500. Each scan costs the
 // decoder a set-up of its own besides its blocks, so the number is bounded too.
@@ -48,19 +51,45 @@ bool IsFrameMarker(quint8 marker)
     return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
 }
 
+bool IsRestartMarker(quint8 marker)
+{
+    return marker >= 0xD0 && marker <= 0xD7;
+}
+
 // Markers that stand alone, without a length: restarts, the start and end of the picture, and
 // the reserved TEM.
 bool IsStandaloneMarker(quint8 marker)
 {
-    return marker == 0x01 || (marker >= 0xD0 && marker <= 0xD9);
+    return marker == 0x01 || IsRestartMarker(marker) || marker == 0xD8 || marker == 0xD9;
+}
+
+// Where the compressed points of a scan that start at from end: at the first 0xFF that a byte
+// other than 0 (which makes it a 0xFF of the data) or a restart marker follows.
+qsizetype EndOfCompressedPoints(QByteArrayView file, qsizetype from)
+{
+    for (qsizetype at = from; at + 1 < file.size(); ++at) {
+        const quint8 next = quint8(file[at + 1]);
+        if (quint8(file[at]) == 0xFF && next != 0 && !IsRestartMarker(next))
+            return at;
+    }
+    return file.size();
+}
+
+// The component identifiers that a scan's header lists.
+std::vector<int> ScanComponents(QByteArrayView header)
+{
+    std::vector<int> components;
+    const int count = header.isEmpty() ? 0 : quint8(header[0]);
+    for (qsizetype at = 1; at + 1 < header.size() && int(components.size()) < count; at += 2)
+        components.push_back(quint8(header[at]));
+    return components;
 }
 
 // Reads the markers past the start of the picture up to its end marker as libjpeg finds them:
-// any bytes before a 0xFF are skipped, as are the 0xFF bytes that pad a marker; after a scan's
-// header, its compressed points run up to the first 0xFF that a byte other than 0 (a 0xFF in
-// the data) or a restart marker follows. Only the bytes are looked at, so the walk costs no
-// more than reading them; whatever it cannot make sense of is left to libjpeg, which meets it
-// too.
+// any bytes before a 0xFF are skipped, as are the 0xFF bytes that pad a marker, and each scan's
+// header is followed by its compressed points. Only the bytes are looked at, so the walk costs
+// no more than reading them; whatever it cannot make sense of is left to libjpeg, which meets
+// it too.
 JpegLayout ReadLayout(QByteArrayView file)
 {
     JpegLayout layout;
@@ -78,19 +107,16 @@ JpegLayout ReadLayout(QByteArrayView file)
             break;
         if (IsStandaloneMarker(marker))
             continue;
+        // The length counts its own two bytes.
         const qsizetype length = byteAt(at) << 8 | byteAt(at + 1);
         const QByteArrayView segment = file.sliced(at + 2).first(std::clamp<qsizetype>(length - 2, 0, file.size() - at - 2));
         at += length;
         if (IsFrameMarker(marker) && layout.frameMarker == 0 && !segment.isEmpty()) {
             layout.frameMarker = marker;
             layout.precision = quint8(segment[0]);
-        } else if (marker == 0xDA && !segment.isEmpty()) {
-            std::vector<int> components;
-            for (qsizetype index = 1; index + 1 < segment.size() && int(components.size()) < quint8(segment[0]); index += 2)
-                components.push_back(quint8(segment[index]));
-            layout.scans.push_back(std::move(components));
-            while (at + 1 < file.size() && (byteAt(at) != 0xFF || byteAt(at + 1) == 0 || (byteAt(at + 1) >= 0xD0 && byteAt(at + 1) <= 0xD7)))
-                ++at;
+        } else if (marker == 0xDA) {
+            layout.scans.push_back(ScanComponents(segment));
+            at = EndOfCompressedPoints(file, at);
         }
     }
     return layout;
