@@ -183,10 +183,11 @@ CodeWalk WalkCodes(FirstPicture &opened)
 // a point. A GIF written without compression (as some programs write it, to avoid LZW) clears
 // it before its codes grow a bit longer, every 2^b - 2 codes of a point each for indices of b
 // bits: 4096 / 254, about 16 entries a point, for 8-bit indices, about 33 for 7-bit ones. The
-// limit takes in both: such a file of fewer colours, or a file that clears its table more often
-// still, would take more than three times a plain decoding, and is refused as too large. Every
-// file may clear the table once besides, as encoders do at the start, which a small picture
-// could not pay for with its points.
+// limit takes in both, and at it a decoding takes well under twice as long as one of a
+// compressed file of its size (0.25 s against 0.18 s for 9 million points). A file that clears
+// its table more often (one without compression of fewer colours, or of nothing but clear
+// codes) is refused as too large. Every file may clear the table once besides, as encoders do
+// at the start, which a small picture could not pay for with its points.
 constexpr qint64 MaxWorkPerPoint = 40;
 
 std::optional<DecodedPicture> RefusedForWork(QSize frame, const CodeWalk &walk)

@@ -49,26 +49,14 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
     png_longjmp(png, 1);
 }
 
-// The most bytes that a chunk other than the compressed points may hold: libpng's own default,
-// set here so that every build of libpng takes the same.
-constexpr png_alloc_size_t MaxChunkBytes = 8'000'000;
-
 // Warnings concern what the picture's points do not depend on: data past the end of the
-// points, a chunk out of place. The one that would matter, points that index past the palette,
-// libpng makes only where no transformation has turned the indices into colours yet, so the
-// loader turns them into colours itself, and checks them (PaletteToColours).
-//
-// But one is an error: a chunk that claims more bytes than MaxChunkBytes (or, for compressed
-// points, more than a picture of its size takes). libpng 1.6.39 makes it a "benign error",
-// which passes as a warning, and then reads, allocates and clears the bytes that the chunk
-// claims, gigabytes where a damaged file says so; later releases end the decoding there. It is
-// the one warning that libpng gives while it reads a chunk's header, which is how it is told
-// here, and it ends the decoding on every release alike.
-void OnWarning(png_structp png, png_const_charp message)
-{
-    if (png_get_io_state(png) == (PNG_IO_READING | PNG_IO_CHUNK_HDR))
-        png_error(png, message);
-}
+// points, a chunk out of place, a chunk that claims more bytes than libpng would allocate for
+// it (which libpng 1.6.39 calls a "benign error", and which ends no decoding here: such a
+// chunk is skipped unread, below, so nothing is allocated for it, and one that claims more
+// than the file holds ends early). The one that would matter, points that index past the
+// palette, libpng makes only where no transformation has turned the indices into colours yet,
+// so the loader turns them into colours itself, and checks them (PaletteToColours).
+void OnWarning(png_structp, png_const_charp) {}
 
 // libpng's allocations, so that one that fails is told from a damaged file by a flag rather
 // than by the wording of libpng's error.
@@ -190,13 +178,13 @@ DecodedPicture DecodePng(QByteArrayView file)
     // libpng's own limit on the width and height is the format's; the program's limit, on
     // their product, is checked here before anything is allocated for the points.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
-    png_set_chunk_malloc_max(png, MaxChunkBytes);
     // Every chunk but the header, the palette, the transparency chunk, the compressed points
     // and the end is skipped unread, as the picture's points need nothing else: libpng would
-    // otherwise decompress and keep every text chunk (up to a thousand of eight megabytes
-    // each from a file of a few), and read colour profiles, histograms and suggested palettes
-    // that the program never uses. Skipping a chunk costs no more than reading its bytes; an
-    // unknown chunk that is critical is still an error.
+    // otherwise decompress and keep every text chunk (a thousand of eight megabytes each from
+    // a file of a few), and read colour profiles, histograms and suggested palettes that the
+    // program never uses, and libpng 1.6.39 allocate and clear whatever length a text chunk
+    // claims, gigabytes in a damaged file. Skipping a chunk costs no more than reading its
+    // bytes; an unknown chunk that is critical is still an error.
     png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     PngHeader header;
     const bool headerRead = WithoutError(png_jmpbuf(png), [&] {

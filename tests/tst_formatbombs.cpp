@@ -183,19 +183,13 @@ void tst_FormatBombs::refusesBeforeTheWork_data()
     QTest::addColumn<int>("memoryMiB"); // the most the load may take; 0 for no limit
     QTest::addColumn<QString>("reason");
 
-    // libpng 1.6.39 allocated and cleared the 2 GB that each claims, and under a limit said
-    // that there was not enough memory.
-    for (const char *type : {"zTXt", "tEXt", "iTXt", "sPLT", "iCCP", "prVt"}) {
+    // libpng 1.6.39 allocated and cleared the 2 GB that each text chunk and suggested palette
+    // claims, and under a limit said that there was not enough memory; every chunk that the
+    // points do not need is skipped unread, on every release, so the file merely ends early.
+    for (const char *type : {"zTXt", "tEXt", "iTXt", "sPLT", "iCCP", "prVt", "IDAT"}) {
         QTest::addRow("PNG with a %s chunk claiming 2 GB", type)
-            << PngClaimingTwoGigabytes(type) << 64 << DamagedBecause(QStringLiteral("%1: chunk data is too large").arg(QLatin1String(type)));
+            << PngClaimingTwoGigabytes(type) << 64 << DamagedBecause(QStringLiteral("the file ends early"));
     }
-    QTest::newRow("PNG with compressed points claiming 2 GB")
-        << PngClaimingTwoGigabytes("IDAT") << 64 << DamagedBecause(QStringLiteral("IDAT: chunk data is too large"));
-    // A chunk that is whole but larger than libpng takes is refused on every release, as the
-    // later ones refuse it.
-    QTest::newRow("PNG with a whole text chunk of 9 MB")
-        << PngWith(PngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(9'000'000, 'a'))) << 0
-        << DamagedBecause(QStringLiteral("tEXt: chunk data is too large"));
 
     // Each AC coefficient in a scan of its own: the decoder went over every block 64 times.
     QTest::newRow("JPEG of 190 scans")
@@ -265,8 +259,10 @@ void tst_FormatBombs::loadsWhatEncodersWrite_data()
     // A clear code every 250 codes, as a GIF without compression of 8-bit indices has them.
     QTest::newRow("GIF without compression")
         << Written(GifFile{.screen = {100, 100}, .codes = CodesWithClears(10'000, 0)}) << QSize(100, 100);
-    QTest::newRow("PNG with a text chunk of 7 MB")
-        << PngWith(PngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(7'000'000, 'a'))) << QSize(4, 3);
+    // More than the 8 MB that libpng 1.6.39 allocates for a chunk, which it warned of; a chunk
+    // skipped unread may hold any length.
+    QTest::newRow("PNG with a text chunk of 9 MB")
+        << PngWith(PngChunk("tEXt", QByteArray("Comment\0", 8) + QByteArray(9'000'000, 'a'))) << QSize(4, 3);
 }
 
 void tst_FormatBombs::loadsWhatEncodersWrite()
