@@ -133,7 +133,7 @@ struct JpegWriteErrors
 {
     char words[JMSG_LENGTH_MAX];
     encoder->err->format_message(encoder, words);
-    std::fprintf(stderr, "libjpeg could not write a fixture: %s\n", words);
+    std::fprintf(stderr, "libjpeg failed on a fixture: %s\n", words);
     std::longjmp(reinterpret_cast<JpegWriteErrors *>(encoder->err)->jump, 1);
 }
 
@@ -212,6 +212,37 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
     const QByteArray bytes = written ? QByteArray(reinterpret_cast<const char *>(output), qsizetype(outputSize)) : QByteArray();
     std::free(output);
     return bytes;
+}
+
+QImage InksShown(const QByteArray &jpeg)
+{
+    jpeg_decompress_struct decoder{};
+    JpegWriteErrors errors;
+    decoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JpegWriteFailed;
+    QImage shown;
+    std::vector<JSAMPLE> row;
+    const bool decoded = Completed(errors.jump, [&] {
+        jpeg_create_decompress(&decoder);
+        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&decoder, TRUE);
+        decoder.out_color_space = JCS_CMYK;
+        jpeg_start_decompress(&decoder);
+        shown = QImage(int(decoder.output_width), int(decoder.output_height), QImage::Format_ARGB32);
+        row.resize(size_t(decoder.output_width) * 4);
+        while (decoder.output_scanline < decoder.output_height) {
+            const int y = int(decoder.output_scanline);
+            JSAMPROW rows = row.data();
+            jpeg_read_scanlines(&decoder, &rows, 1);
+            for (int x = 0; x < shown.width(); ++x) {
+                const JSAMPLE *ink = row.data() + 4 * x;
+                shown.setPixel(x, y, qRgb(ink[3] * ink[0] / 255, ink[3] * ink[1] / 255, ink[3] * ink[2] / 255));
+            }
+        }
+        jpeg_finish_decompress(&decoder);
+    });
+    jpeg_destroy_decompress(&decoder);
+    return decoded ? shown : QImage();
 }
 
 QList<qsizetype> MarkerOffsets(const QByteArray &jpeg, quint8 marker)

@@ -57,6 +57,11 @@ enum class JpegForm {
 };
 QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality = 90);
 
+// The points of a JPEG of CMYK or YCCK as Adobe's programs store them, and as Qt's reader
+// showed them up to Qt 6.7: decoded by libjpeg into its four inks, each ink inverted as it is
+// stored, times the inverted black. A null picture where libjpeg cannot decode the file.
+QImage InksShown(const QByteArray &jpeg);
+
 // Where each marker of a JPEG file starts, by its second byte (0xC0 for a baseline frame,
 // 0xDA for the start of a scan): the offset of the 0xFF before it.
 QList<qsizetype> MarkerOffsets(const QByteArray &jpeg, quint8 marker);

@@ -570,7 +570,8 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
         const QByteArray file = WrittenJpeg(pattern, form);
         QTest::newRow(tag) << file << QtDecoded(file);
     }
-    // Inks of all kinds, shown as Qt's reader has always shown them.
+    // Inks of all kinds, shown as Qt's reader showed them up to Qt 6.7 (Qt 6.8 shows them
+    // otherwise).
     QImage inks(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x)
@@ -578,7 +579,7 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
     }
     for (const auto &[form, tag] : {std::pair(JpegForm::Cmyk, "JPEG of CMYK"), std::pair(JpegForm::Ycck, "JPEG of YCCK")}) {
         const QByteArray file = WrittenJpeg(inks, form);
-        QTest::newRow(tag) << file << QtDecoded(file);
+        QTest::newRow(tag) << file << InksShown(file);
     }
 }
 
