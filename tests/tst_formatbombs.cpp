@@ -174,6 +174,8 @@ private slots:
     void loadsWhatEncodersWrite_data();
     void loadsWhatEncodersWrite();
     void skipsChunksThatThePointsDoNotNeed();
+    void staysWithinItsMemoryBound_data();
+    void staysWithinItsMemoryBound();
     void showsOverWhiteInThePicturesOwnMemory();
 };
 
@@ -300,6 +302,46 @@ void tst_FormatBombs::skipsChunksThatThePointsDoNotNeed()
     if (PeakResidentBytes() < 0)
         QSKIP("this system does not tell the peak of a process's memory");
     QVERIFY2(peakGrowth < DecoderWorkingBytes, qPrintable(QStringLiteral("the load took %1 bytes").arg(peakGrowth)));
+}
+
+// A load takes no more than the picture (four bytes a point), the file's bytes, what the
+// decoding cannot do without (the coefficients of a JPEG of several scans, two bytes a
+// sample), and 32 MB for the libraries' rows and tables.
+void tst_FormatBombs::staysWithinItsMemoryBound_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QSize>("size");
+    QTest::addColumn<qint64>("keptBytes"); // what the decoding cannot do without
+
+    const QSize size(2000, 1500);
+    const QImage pattern = Pattern(size);
+    const qint64 points = qint64(size.width()) * size.height();
+    // libjpeg's colour files subsample their chroma 2 x 2: a sample of luma a point, and two of
+    // chroma for four points.
+    QTest::newRow("JPEG progressive") << WrittenJpeg(pattern, JpegForm::Progressive) << size << 2 * points * 3 / 2;
+    QTest::newRow("JPEG of a scan for each component") << WrittenJpeg(pattern, JpegForm::ScanPerComponent) << size << 2 * points * 3 / 2;
+    QTest::newRow("JPEG baseline") << WrittenJpeg(pattern, JpegForm::Baseline) << size << qint64(0);
+    QTest::newRow("PNG") << QtEncoded(pattern, "PNG") << size << qint64(0);
+    QTest::newRow("GIF") << Written(GifOf(pattern.convertToFormat(QImage::Format_Indexed8, NoiseColours()))) << size << qint64(0);
+}
+
+void tst_FormatBombs::staysWithinItsMemoryBound()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(QSize, size);
+    QFETCH(qint64, keptBytes);
+    if (const QString weakness = MemoryLimitWeakness(); !weakness.isEmpty())
+        QSKIP(qPrintable(weakness));
+    QTemporaryDir directory;
+    const QString path = WrittenTo(directory, content);
+    QVERIFY(!path.isEmpty());
+    const qint64 boundBytes = 4 * qint64(size.width()) * size.height() + content.size() + keptBytes + DecoderWorkingBytes;
+
+    const ChildLoad child = LoadInChild(path, int((boundBytes + (1 << 20) - 1) >> 20));
+
+    QVERIFY2(child.ended, "the load crashed, or did not end");
+    QCOMPARE(child.standardError, QString());
+    QCOMPARE(child.standardOutput.section(QLatin1Char(' '), 0, 0), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
 }
 
 void tst_FormatBombs::showsOverWhiteInThePicturesOwnMemory()
