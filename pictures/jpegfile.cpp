@@ -32,9 +32,9 @@ namespace {
 // that for encoders that choose their scans otherwise, and a file at the limit takes less than
 // twice the time of a baseline one; more is refused before any scan is decoded.
 constexpr int MaxPassesOverBlocks = 16;
-// Encoders write about ten scans; libjpeg-turbo's own tests stop at 500. Each scan costs the
-// decoder a set-up of its own besides its blocks, so the number is bounded too.
-constexpr int MaxScans = 500;
+// This bounds the number of scans too, each of which costs a set-up of its own besides its
+// blocks: a scan goes over the blocks of one component at least, a 25th of them at the fewest
+// (one of ten components beside one sampled 4 x 4), so no file passes with more than 400.
 
 // The markers of a file, read from its bytes before libjpeg decodes anything: its frame
 // marker, which tells the kind of JPEG, the precision of its samples, and the components of
@@ -294,17 +294,9 @@ QString JpegSize(const jpeg_decompress_struct &decoder)
 }
 
 // A refusal of a file whose scans would go over its blocks more often than
-// MaxPassesOverBlocks allows, or that has more than MaxScans, from its layout, before any
-// scan is decoded.
+// MaxPassesOverBlocks allows, from its layout, before any scan is decoded.
 std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decoder, const JpegLayout &layout)
 {
-    const qint64 scans = qint64(layout.scans.size());
-    if (scans > MaxScans) {
-        return DecodedPicture::TooLarge(QStringLiteral("a JPEG picture of %1 in %2 scans, more than the limit of %3 scans")
-                                            .arg(JpegSize(decoder))
-                                            .arg(scans)
-                                            .arg(MaxScans));
-    }
     qint64 blocksScanned = 0;
     for (const std::vector<int> &scan : layout.scans)
         blocksScanned += BlocksOf(decoder, scan);
@@ -317,7 +309,7 @@ std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decod
     return DecodedPicture::TooLarge(QStringLiteral("a JPEG picture of %1 in %2 scans, which go over its points %3 times, "
                                                    "more than the limit of %4")
                                         .arg(JpegSize(decoder))
-                                        .arg(scans)
+                                        .arg(layout.scans.size())
                                         .arg((blocksScanned + blocks - 1) / blocks)
                                         .arg(MaxPassesOverBlocks));
 }
