@@ -381,9 +381,8 @@ DecodedPicture Failure(const JpegErrors &errors, const jpeg_decompress_struct &d
 // Sets the decoder up to read the file from memory, with the program's error manager and
 // progress monitor, and reads its header, which tells the size and the kind of colour before
 // anything is allocated for the points; false when libjpeg reports an error.
-bool ReadHeader(JpegDecoder &owner, JpegErrors &errors, JpegProgress &progress, QByteArrayView file)
+bool ReadHeader(jpeg_decompress_struct &decoder, JpegErrors &errors, JpegProgress &progress, QByteArrayView file)
 {
-    jpeg_decompress_struct &decoder = owner.decoder;
     decoder.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = OnError;
     errors.manager.emit_message = OnMessage;
@@ -426,8 +425,9 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     JpegProgress progress;
     JpegDecoder owner;
     jpeg_decompress_struct &decoder = owner.decoder;
-    if (!ReadHeader(owner, errors, progress, file))
+    if (!ReadHeader(decoder, errors, progress, file))
         return Failure(errors, decoder, 0);
+    // Before anything is allocated for the points or any scan is decoded.
     for (const auto &refused : {RefusedForSize(decoder.image_width, decoder.image_height), RefusedForWork(decoder, layout),
                                 RefusedForMemory(decoder)}) {
         if (refused)
