@@ -8,7 +8,6 @@
 #include <pictureloading.h>
 
 #include <QGuiApplication>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtEndian>
@@ -107,41 +106,6 @@ QString TooLarge(const QString &why)
 QString DamagedBecause(const QString &detail)
 {
     return QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(detail);
-}
-
-struct ChildLoad
-{
-    bool ended = false;
-    int exitCode = -1;
-    QString standardError;
-    QString standardOutput;
-};
-
-// Loads path in a child process that runs this test program, with its memory allowed to grow by
-// no more than memoryMiB, unless that is 0. Under AddressSanitizer, an allocation that the
-// limit refuses returns null as it does without it.
-ChildLoad LoadInChild(const QString &path, int memoryMiB)
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":allocator_may_return_null=1"));
-    // Qt warns on standard error without a runtime directory of the user's own.
-    const QTemporaryDir runtimeDirectory;
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--load-in-child"), path, QString::number(memoryMiB)},
-                QIODevice::ReadOnly | QIODevice::Text);
-    ChildLoad load;
-    load.ended = child.waitForFinished(120'000) && child.exitStatus() == QProcess::NormalExit;
-    if (!load.ended)
-        child.kill();
-    child.waitForFinished();
-    load.exitCode = child.exitCode();
-    load.standardError = QString::fromLocal8Bit(child.readAllStandardError());
-    load.standardOutput = QString::fromLocal8Bit(child.readAllStandardOutput());
-    return load;
 }
 
 // The child: loads the file as the program does at start; the reason of a failure on standard

@@ -248,54 +248,6 @@ QString NotEnoughMemory(qint64 bytes)
         .arg(qint64(std::ceil(double(bytes) / 1'000'000)));
 }
 
-// What a child process that loads a file writes, on standard error as the program does and
-// on standard output, and how it ends.
-struct ChildLoad
-{
-    bool ended = false;
-    int exitCode = -1;
-    QString standardError;
-    QString standardOutput;
-};
-
-// Loads path in a child process that runs this test program, with its address space allowed
-// to grow by no more than memoryMiB beyond what it holds then, unless that is 0, and with the
-// environment's variables as given besides. Any warning on Qt's message channel ends the
-// child (QT_FATAL_WARNINGS), and glibc fills what it allocates with a pattern
-// (MALLOC_PERTURB_), so that memory read before it is written shows.
-ChildLoad LoadInChild(const QString &path, int memoryMiB = 0, const QStringList &variables = {})
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("65"));
-    for (const QString &variable : variables)
-        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
-    // Under AddressSanitizer, an allocation that the limit refuses returns null as it does
-    // without it, instead of ending the child.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":allocator_may_return_null=1"));
-    // Qt warns on standard error without a runtime directory of the user's own.
-    const QTemporaryDir runtimeDirectory;
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
-    child.setProcessEnvironment(environment);
-    // As text, so that a line ends in '\n' alone on Windows as well.
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--load-in-child"), path, QString::number(memoryMiB)},
-                QIODevice::ReadOnly | QIODevice::Text);
-    // A bound on waiting, so that a child blocked on opening a pipe fails the test instead of
-    // stalling it.
-    ChildLoad load;
-    load.ended = child.waitForFinished(60'000) && child.exitStatus() == QProcess::NormalExit;
-    if (!load.ended)
-        child.kill();
-    child.waitForFinished();
-    load.exitCode = child.exitCode();
-    load.standardError = QString::fromLocal8Bit(child.readAllStandardError());
-    load.standardOutput = QString::fromLocal8Bit(child.readAllStandardOutput());
-    return load;
-}
-
 // The child: loads the file as the program does at start, the reason of a failure on
 // standard error, the size of a picture on standard output.
 int LoadAndSay(const QString &path, int memoryMiB)
