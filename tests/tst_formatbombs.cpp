@@ -1,8 +1,9 @@
 // Files made to make a decoder work or allocate far beyond the picture that they make: chunks
 // that claim gigabytes, text chunks that decompress to hundreds of megabytes, JPEG scans and
-// GIF clear codes by the hundred. Each is refused from what the file says before the work or
-// the memory is spent, with the reason that it deserves (damaged, or too large and why), on
-// every release of the formats' libraries alike. What encoders write still loads. Loads whose
+// GIF clear codes by the hundred. What the points do not need is skipped unread, and a file
+// whose work or memory would pass a limit is refused from what it says before either is spent,
+// with the reason that it deserves (damaged, or too large and why), on every release of the
+// formats' libraries alike. What encoders write still loads. Loads whose
 // memory counts run in a child process, under a limit or with their peak measured.
 #include <decodedpicture.h>
 #include <pictureloading.h>
