@@ -224,7 +224,8 @@ QImage InksShown(const QByteArray &jpeg)
     std::vector<JSAMPLE> row;
     const bool decoded = Completed(errors.jump, [&] {
         jpeg_create_decompress(&decoder);
-        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                     static_cast<unsigned long>(jpeg.size()));
         jpeg_read_header(&decoder, TRUE);
         decoder.out_color_space = JCS_CMYK;
         jpeg_start_decompress(&decoder);

@@ -284,7 +284,8 @@ void tst_FormatBombs::staysWithinItsMemoryBound_data()
     // libjpeg's colour files subsample their chroma 2 x 2: a sample of luma a point, and two of
     // chroma for four points.
     QTest::newRow("JPEG progressive") << WrittenJpeg(pattern, JpegForm::Progressive) << size << 2 * points * 3 / 2;
-    QTest::newRow("JPEG of a scan for each component") << WrittenJpeg(pattern, JpegForm::ScanPerComponent) << size << 2 * points * 3 / 2;
+    QTest::newRow("JPEG of a scan for each component")
+        << WrittenJpeg(pattern, JpegForm::ScanPerComponent) << size << 2 * points * 3 / 2;
     QTest::newRow("JPEG baseline") << WrittenJpeg(pattern, JpegForm::Baseline) << size << qint64(0);
     QTest::newRow("PNG") << QtEncoded(pattern, "PNG") << size << qint64(0);
     QTest::newRow("GIF") << Written(GifOf(pattern.convertToFormat(QImage::Format_Indexed8, NoiseColours()))) << size << qint64(0);
