@@ -28,7 +28,8 @@ public:
     explicit PictureBox(QWidget *parent = nullptr);
 
     // Shows picture on the box's white background. The box takes the picture's size and
-    // keeps its left and top.
+    // keeps its left and top. A picture in Format_RGB32 is shared, not copied; any other is
+    // copied into one, drawn over white where it has alpha.
     void setPicture(const QImage &picture);
 
     // Whether a pass is drawing into the box, which screen readers are told (accessibility.h).

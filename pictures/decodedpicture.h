@@ -9,10 +9,17 @@
 // The largest picture the program loads, in pixels. Each decoder checks it against the size in
 // the file's header before it allocates anything for the points, and against what it decoded.
 // A file is decoded once into a picture of four bytes a pixel, which the picture box then
-// shares where it is opaque (one with transparent points it draws over white, into a picture
-// of its own). So this bounds a load at about 400 MB for the picture, and the file's own
-// bytes, which the loader holds while it decodes them.
+// shares (one with an alpha channel composed over white in its own memory, see OverWhite). So
+// this bounds the picture of a load at about 400 MB, besides the file's own bytes, which the
+// loader holds while it decodes them, and what a decoder keeps besides (see MaxDecodingBytes).
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
+// The most memory that a decoding takes besides the file's bytes: the picture, and what the
+// format's decoding cannot do without (the coefficients of a JPEG of several scans, see
+// jpegfile.cpp), with up to DecoderWorkingBytes of the library's own for rows and tables.
+// Where a picture within MaxPicturePixels would take more, its decoder refuses it as too
+// large, saying why.
+inline constexpr qint64 MaxDecodingBytes = 1'000'000'000;
+inline constexpr qint64 DecoderWorkingBytes = 32'000'000;
 // The widest picture the program loads, in pixels: as many as a GIF can hold, and about as many
 // as libjpeg decodes. The limit is for memory too: besides the picture, a decoder keeps a row or
 // two of the file's points (libpng two of up to eight bytes a point), so that a picture within
@@ -26,7 +33,7 @@ struct DecodedPicture
     enum class Outcome {
         Decoded,
         Damaged,     // cut short or inconsistent
-        TooLarge,    // more points than MaxPicturePixels, or wider than MaxPictureWidth
+        TooLarge,    // more points than MaxPicturePixels, wider than MaxPictureWidth, or more work or memory
         OutOfMemory, // a picture of its size, or the decoder's own memory, could not be allocated
         KindNotRead, // a format, or a kind of a format, that the program does not read
     };
@@ -36,13 +43,17 @@ struct DecodedPicture
     // Damaged: what is wrong, in the decoder's own words where they help ("CRC error"), empty
     // where nothing more can be said. KindNotRead: what the picture is, and what the program
     // reads instead ("a 12-bit JPEG picture; this program reads only 8-bit JPEG pictures").
+    // TooLarge for its work or memory: the picture, and what it would take past which limit
+    // ("a JPEG picture of 10000 x 10000 pixels in 442 scans, which go over its points 442
+    // times, more than the limit of 16").
     QString detail{};
-    QSize claimedSize{};    // TooLarge: the size that the file claims
+    QSize claimedSize{};    // TooLarge for its size: the size that the file claims
     qint64 neededBytes = 0; // OutOfMemory: about how much the decoding needs
 
     static DecodedPicture Of(QImage picture) { return {.picture = std::move(picture)}; }
     static DecodedPicture Damaged(QString detail = {}) { return {.outcome = Outcome::Damaged, .detail = std::move(detail)}; }
     static DecodedPicture TooLarge(QSize size) { return {.outcome = Outcome::TooLarge, .claimedSize = size}; }
+    static DecodedPicture TooLarge(QString why) { return {.outcome = Outcome::TooLarge, .detail = std::move(why)}; }
     static DecodedPicture OutOfMemory(qint64 bytes) { return {.outcome = Outcome::OutOfMemory, .neededBytes = bytes}; }
     static DecodedPicture KindNotRead(QString kind) { return {.outcome = Outcome::KindNotRead, .detail = std::move(kind)}; }
 };
@@ -75,3 +86,10 @@ inline qint64 PictureBytes(QSize size, QImage::Format format)
 // failed allocation on Qt's message channel as well as with a null picture: a failure is the
 // loader's to tell, in its own line, whatever Qt's logging rules say.
 std::optional<QImage> NewPicture(QSize size, QImage::Format format);
+
+// The picture as a picture box shows it: a picture with alpha (in Format_ARGB32, as the
+// decoders make it) composed over white, in its own memory, and an opaque one as it is; both
+// in Format_RGB32, which the box shares rather than copies. The picture is taken by value so
+// that one moved in, which nothing else shares, is composed where it lies: showing it then
+// takes no memory more, and cannot fail for want of it.
+QImage OverWhite(QImage picture);

@@ -120,14 +120,30 @@ private:
     int m_rootBits = 0;
 };
 
-// Whether the compressed points of the picture, up to its last point, hold a code past the
-// code table. giflib 5.2 decodes such a code without a word, as if it were in the table, and
-// makes up its points; this reads the codes through giflib, so that they are taken as its
-// decoder takes them, and keeps the table as the decoder does: a clear code empties it, the
-// first code after that must be an index, each later code adds the entry of one point more
-// than the code before it, and a code may stand for the entry that it is about to add, but
-// for none past it. Errors are left to the decoding, which meets them too.
-bool HasCodePastTable(FirstPicture &opened)
+// The compressed points of a GIF are LZW codes, each standing for one point or for a run of
+// points that an earlier code and one point more made, as the code table's entries. Before
+// the picture is decoded, its codes are walked once to learn two things that giflib's decoder
+// does not tell:
+//
+// - Whether a code stands past the code table, which giflib 5.2 decodes without a word, as if
+//   it were in the table, into points made up. The walk reads the codes through giflib, so
+//   that they are taken as its decoder takes them, and keeps the table as the decoder does: a
+//   clear code empties it, the first code after that must be an index, each later code adds
+//   the entry of one point more than the code before it, and a code may stand for the entry
+//   that it is about to add, but for none past it.
+// - How much work the decoding is. giflib empties its table at each clear code by setting
+//   every one of its 4096 entries, so a file of nothing but clear codes keeps it busy for
+//   about a second a megabyte without making a point. The walk itself costs only the reading
+//   of the codes, and counts the clear codes up to the last point (giflib reads no further).
+//
+// Errors are left to the decoding, which meets them too.
+struct CodeWalk
+{
+    bool codePastTable = false;
+    qint64 clearCodes = 0;
+};
+
+CodeWalk WalkCodes(FirstPicture &opened)
 {
     GifFileType *gif = opened.gif();
     const int clearCode = 1 << opened.rootBits();
@@ -138,23 +154,56 @@ bool HasCodePastTable(FirstPicture &opened)
     int nextEntry = endCode + 1;
     int previous = -1; // none since the last clear code
     qint64 counted = 0;
+    CodeWalk walk;
     while (counted < points) {
         int code = 0;
         if (DGifGetLZCodes(gif, &code) == GIF_ERROR || code < 0) // -1 for the end code
-            return false;
+            return walk;
         if (code == clearCode) {
+            ++walk.clearCodes;
             nextEntry = endCode + 1;
             previous = -1;
             continue;
         }
-        if (previous < 0 ? code >= clearCode : code > nextEntry)
-            return true;
+        if (previous < 0 ? code >= clearCode : code > nextEntry) {
+            walk.codePastTable = true;
+            return walk;
+        }
         if (previous >= 0 && nextEntry < TableSize)
             pointsOf[nextEntry++] = pointsOf[previous] + 1;
         counted += pointsOf[code];
         previous = code;
     }
-    return false;
+    return walk;
+}
+
+// How much work giflib's decoder may do for a picture, as times its points, the work counted
+// as the table entries that its clear codes set plus the points that it makes. Encoders clear
+// the table when it is full, after thousands of codes, which comes to far less than one entry
+// a point. A GIF written without compression (as some programs write it, to avoid LZW) clears
+// it before its codes grow a bit longer, every 2^b - 2 codes of a point each for indices of b
+// bits: 4096 / 254, about 16 entries a point, for 8-bit indices, about 33 for 7-bit ones. The
+// limit takes in both, and at it a decoding takes well under twice as long as one of a
+// compressed file of its size (0.25 s against 0.18 s for 9 million points). A file that clears
+// its table more often (one without compression of fewer colours, or of nothing but clear
+// codes) is refused as too large. Every file may clear the table once besides, as encoders do
+// at the start, which a small picture could not pay for with its points.
+constexpr qint64 MaxWorkPerPoint = 40;
+
+std::optional<DecodedPicture> RefusedForWork(QSize frame, const CodeWalk &walk)
+{
+    const qint64 points = qint64(frame.width()) * frame.height();
+    const qint64 work = walk.clearCodes * TableSize + points;
+    if (work <= MaxWorkPerPoint * points + TableSize)
+        return std::nullopt;
+    return DecodedPicture::TooLarge(QStringLiteral("a GIF picture of %1 x %2 pixels whose compressed points clear the code "
+                                                   "table %3 times, which takes as long as going over its points %4 times, "
+                                                   "more than the limit of %5")
+                                        .arg(frame.width())
+                                        .arg(frame.height())
+                                        .arg(walk.clearCodes)
+                                        .arg((work + points - 1) / points)
+                                        .arg(MaxWorkPerPoint));
 }
 
 // The rows of a picture in the order that its data gives them: one after the other, or, where
@@ -216,9 +265,14 @@ DecodedPicture DecodeGif(QByteArrayView file)
     if (!colourTable)
         return DecodedPicture::Damaged(QStringLiteral("it has no colour table"));
     {
-        FirstPicture checked(file);
-        if (checked.gif() && checked.readUpToPoints() && HasCodePastTable(checked))
-            return DecodedPicture::Damaged(QStringLiteral("its compressed points hold a code past the code table"));
+        FirstPicture walked(file);
+        if (walked.gif() && walked.readUpToPoints()) {
+            const CodeWalk walk = WalkCodes(walked);
+            if (walk.codePastTable)
+                return DecodedPicture::Damaged(QStringLiteral("its compressed points hold a code past the code table"));
+            if (std::optional<DecodedPicture> tooLarge = RefusedForWork(frame.size(), walk))
+                return *tooLarge;
+        }
     }
 
     const int transparent = opened.transparentIndex();

@@ -8,6 +8,8 @@
 #include <bitset>
 #include <csetjmp>
 #include <cstdio> // jpeglib.h needs FILE declared first
+#include <optional>
+#include <vector>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -20,10 +22,136 @@
 
 namespace {
 
-// A progressive file may give its points in any number of scans, each of which makes the
-// decoder go over every point's coefficients again. Encoders write about ten; many more are
-// the sign of a file made to keep the decoder busy (libjpeg-turbo's own tests stop at 500).
-constexpr int MaxScans = 500;
+// A file of several scans (a progressive one, or one with a scan for each component) makes the
+// decoder go over the coefficients of every block that each scan covers again, so its work
+// grows with its scans while the file hardly does: a scan that changes nothing takes a few
+// bytes for a whole picture, and 442 of them kept the decoder busy for 11 seconds on 100
+// million points that a baseline file of their size gives in 0.5. libjpeg's own progression
+// (jpeg_simple_progression) goes over each block of a grey picture, or of a colour picture's
+// luma, six times, and over those of its chroma four. Sixteen times leaves more than twice
+// that for encoders that choose their scans otherwise, and a file at the limit takes less than
+// twice the time of a baseline one; more is refused before any scan is decoded.
+constexpr int MaxPassesOverBlocks = 16;
+// This bounds the number of scans too, each of which costs a set-up of its own besides its
+// blocks: a scan goes over the blocks of one component at least, a 25th of them at the fewest
+// (one of ten components beside one sampled 4 x 4), so no file passes with more than 400.
+
+// The markers of a file, read from its bytes before libjpeg decodes anything: its frame
+// marker, which tells the kind of JPEG, the precision of its samples, and the components of
+// each scan.
+struct JpegLayout
+{
+    quint8 frameMarker = 0; // 0xC0 to 0xCF but for 0xC4, 0xC8 and 0xCC; 0 for none
+    int precision = 0;      // bits a sample
+    std::vector<std::vector<int>> scans; // the component identifiers of each scan
+};
+
+bool IsFrameMarker(quint8 marker)
+{
+    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+}
+
+bool IsRestartMarker(quint8 marker)
+{
+    return marker >= 0xD0 && marker <= 0xD7;
+}
+
+// Markers that stand alone, without a length: restarts, the start and end of the picture, and
+// the reserved TEM.
+bool IsStandaloneMarker(quint8 marker)
+{
+    return marker == 0x01 || IsRestartMarker(marker) || marker == 0xD8 || marker == 0xD9;
+}
+
+// Where the compressed points of a scan that start at from end: at the first 0xFF that a byte
+// other than 0 (which makes it a 0xFF of the data) or a restart marker follows.
+qsizetype EndOfCompressedPoints(QByteArrayView file, qsizetype from)
+{
+    for (qsizetype at = from; at + 1 < file.size(); ++at) {
+        const quint8 next = quint8(file[at + 1]);
+        if (quint8(file[at]) == 0xFF && next != 0 && !IsRestartMarker(next))
+            return at;
+    }
+    return file.size();
+}
+
+// The component identifiers that a scan's header lists.
+std::vector<int> ScanComponents(QByteArrayView header)
+{
+    std::vector<int> components;
+    const int count = header.isEmpty() ? 0 : quint8(header[0]);
+    for (qsizetype at = 1; at + 1 < header.size() && int(components.size()) < count; at += 2)
+        components.push_back(quint8(header[at]));
+    return components;
+}
+
+// Reads the markers past the start of the picture up to its end marker as libjpeg finds them:
+// any bytes before a 0xFF are skipped, as are the 0xFF bytes that pad a marker, and each scan's
+// header is followed by its compressed points. Only the bytes are looked at, so the walk costs
+// no more than reading them; whatever it cannot make sense of is left to libjpeg, which meets
+// it too.
+JpegLayout ReadLayout(QByteArrayView file)
+{
+    JpegLayout layout;
+    const auto byteAt = [file](qsizetype at) { return quint8(file[at]); };
+    qsizetype at = 2;
+    while (at < file.size()) {
+        while (at < file.size() && byteAt(at) != 0xFF)
+            ++at;
+        while (at < file.size() && byteAt(at) == 0xFF)
+            ++at;
+        if (at + 3 > file.size())
+            break;
+        const quint8 marker = byteAt(at++);
+        if (marker == 0xD9)
+            break;
+        if (IsStandaloneMarker(marker))
+            continue;
+        // The length counts its own two bytes.
+        const qsizetype length = byteAt(at) << 8 | byteAt(at + 1);
+        const QByteArrayView segment = file.sliced(at + 2).first(std::clamp<qsizetype>(length - 2, 0, file.size() - at - 2));
+        at += length;
+        if (IsFrameMarker(marker) && layout.frameMarker == 0 && !segment.isEmpty()) {
+            layout.frameMarker = marker;
+            layout.precision = quint8(segment[0]);
+        } else if (marker == 0xDA) {
+            layout.scans.push_back(ScanComponents(segment));
+            at = EndOfCompressedPoints(file, at);
+        }
+    }
+    return layout;
+}
+
+// A refusal of the kinds of JPEG that the program does not read, told from the frame marker
+// and the precision before libjpeg decodes anything, since which of them libjpeg decodes
+// changes from one release to the next (libjpeg-turbo 3 decodes lossless files and samples of
+// 12 bits, 2.1 neither). The program reads sequential and progressive files of 8-bit samples,
+// with Huffman or arithmetic coding: the frames 0xC0, 0xC1, 0xC2, 0xC9 and 0xCA.
+std::optional<DecodedPicture> RefusedForKind(const JpegLayout &layout)
+{
+    const QString onlyThose = QStringLiteral("; this program reads only sequential and progressive JPEG pictures");
+    switch (layout.frameMarker) {
+    case 0xC3:
+    case 0xCB:
+        return DecodedPicture::KindNotRead(QStringLiteral("a lossless JPEG picture") + onlyThose);
+    case 0xC5:
+    case 0xC6:
+    case 0xC7:
+    case 0xCD:
+    case 0xCE:
+    case 0xCF:
+        return DecodedPicture::KindNotRead(QStringLiteral("a hierarchical JPEG picture") + onlyThose);
+    case 0: // no frame: libjpeg says what is wrong
+        return std::nullopt;
+    default:
+        break;
+    }
+    if (layout.precision != 8) {
+        return DecodedPicture::KindNotRead(
+            QStringLiteral("a %1-bit JPEG picture; this program reads only 8-bit JPEG pictures").arg(layout.precision));
+    }
+    return std::nullopt;
+}
 
 // What libjpeg's error manager hands to the decoding. libjpeg knows only the manager, which
 // comes first, so that a pointer to it is a pointer to the whole.
@@ -31,12 +159,9 @@ struct JpegErrors
 {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
-    // The error that ended the decoding, its code and the number in its message (the
-    // precision of a picture of another precision, say), and its words.
+    // The error that ended the decoding, its code and its words.
     int errorCode = 0;
-    int errorNumber = 0;
     std::array<char, JMSG_LENGTH_MAX> errorWords{};
-    bool tooManyScans = false;
     // The first warning that means damage, and its words.
     bool damaged = false;
     std::array<char, JMSG_LENGTH_MAX> warningWords{};
@@ -63,7 +188,6 @@ bool IsDamageWarning(int code)
 {
     JpegErrors &errors = ErrorsOf(decoder);
     errors.errorCode = errors.manager.msg_code;
-    errors.errorNumber = errors.manager.msg_parm.i[0];
     errors.manager.format_message(decoder, errors.errorWords.data());
     std::longjmp(errors.jump, 1);
 }
@@ -88,18 +212,13 @@ struct JpegProgress
 };
 
 // Called at least once during each scan, and then again for every row or so; notes which
-// components the scan gives, and stops the decoder past MaxScans.
+// components the scan gives.
 void OnProgress(j_common_ptr common)
 {
     const auto *decoder = reinterpret_cast<j_decompress_ptr>(common);
     auto &progress = *reinterpret_cast<JpegProgress *>(decoder->progress);
     for (int inScan = 0; inScan < decoder->comps_in_scan; ++inScan)
         progress.componentsScanned.set(size_t(decoder->cur_comp_info[inScan]->component_index));
-    if (decoder->input_scan_number > MaxScans) {
-        JpegErrors &errors = ErrorsOf(common);
-        errors.tooManyScans = true;
-        std::longjmp(errors.jump, 1);
-    }
 }
 
 // libjpeg's decoder for one decoding, destroyed with it.
@@ -132,9 +251,16 @@ bool ScansComplete(const jpeg_decompress_struct &decoder, const JpegProgress &pr
     return true;
 }
 
-// What the file's colour coefficients take while they are decoded, for a file whose scans
-// do not each give every component its full points: all of them, two bytes each, until the
-// last scan. Only an estimate, for the message of an allocation that failed.
+qint64 RoundedUp(qint64 value, int multiple)
+{
+    return (value + multiple - 1) / multiple * multiple;
+}
+
+// What libjpeg keeps of the file's coefficients while it decodes a file whose first scan does
+// not give every component its full points (a progressive one, or one with a scan for each
+// component): all of them, two bytes each, a block's rows and columns rounded up to the
+// component's sampling, until the last scan. Nothing for a file of one scan, which libjpeg
+// decodes a row of blocks at a time.
 qint64 CoefficientBytes(const jpeg_decompress_struct &decoder)
 {
     if (!decoder.progressive_mode && decoder.comps_in_scan == decoder.num_components)
@@ -142,9 +268,70 @@ qint64 CoefficientBytes(const jpeg_decompress_struct &decoder)
     qint64 bytes = 0;
     for (int component = 0; component < decoder.num_components; ++component) {
         const jpeg_component_info &info = decoder.comp_info[component];
-        bytes += qint64(info.width_in_blocks) * info.height_in_blocks * DCTSIZE2 * 2;
+        bytes += RoundedUp(info.width_in_blocks, info.h_samp_factor) * RoundedUp(info.height_in_blocks, info.v_samp_factor)
+                 * DCTSIZE2 * qint64(sizeof(JCOEF));
     }
     return bytes;
+}
+
+// The blocks of the components with these identifiers: what a scan of them goes over.
+qint64 BlocksOf(const jpeg_decompress_struct &decoder, const std::vector<int> &identifiers)
+{
+    qint64 blocks = 0;
+    for (const int identifier : identifiers) {
+        for (int component = 0; component < decoder.num_components; ++component) {
+            const jpeg_component_info &info = decoder.comp_info[component];
+            if (info.component_id == identifier)
+                blocks += qint64(info.width_in_blocks) * info.height_in_blocks;
+        }
+    }
+    return blocks;
+}
+
+QString JpegSize(const jpeg_decompress_struct &decoder)
+{
+    return QStringLiteral("%1 x %2 pixels").arg(decoder.image_width).arg(decoder.image_height);
+}
+
+// A refusal of a file whose scans would go over its blocks more often than
+// MaxPassesOverBlocks allows, from its layout, before any scan is decoded.
+std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decoder, const JpegLayout &layout)
+{
+    qint64 blocksScanned = 0;
+    for (const std::vector<int> &scan : layout.scans)
+        blocksScanned += BlocksOf(decoder, scan);
+    std::vector<int> everyComponent;
+    for (int component = 0; component < decoder.num_components; ++component)
+        everyComponent.push_back(decoder.comp_info[component].component_id);
+    const qint64 blocks = BlocksOf(decoder, everyComponent);
+    if (blocksScanned <= MaxPassesOverBlocks * blocks)
+        return std::nullopt;
+    return DecodedPicture::TooLarge(QStringLiteral("a JPEG picture of %1 in %2 scans, which go over its points %3 times, "
+                                                   "more than the limit of %4")
+                                        .arg(JpegSize(decoder))
+                                        .arg(layout.scans.size())
+                                        .arg((blocksScanned + blocks - 1) / blocks)
+                                        .arg(MaxPassesOverBlocks));
+}
+
+// A refusal of a file whose picture and the coefficients that libjpeg keeps of it while it
+// decodes (CoefficientBytes) would take more than MaxDecodingBytes leaves to them, before
+// either is allocated. Only a file of several scans can: a 4-component one of more than about
+// 80 million points, a 3-component one whose chroma is not subsampled of more than about 96
+// million.
+std::optional<DecodedPicture> RefusedForMemory(const jpeg_decompress_struct &decoder)
+{
+    const qint64 neededBytes = PictureBytes(QSize(int(decoder.image_width), int(decoder.image_height)), QImage::Format_RGB32)
+                               + CoefficientBytes(decoder);
+    const qint64 allowedBytes = MaxDecodingBytes - DecoderWorkingBytes;
+    if (neededBytes <= allowedBytes)
+        return std::nullopt;
+    return DecodedPicture::TooLarge(QStringLiteral("a JPEG picture of %1 in %2 colour components and several scans, whose "
+                                                   "decoding takes %3 MB, more than the limit of %4 MB")
+                                        .arg(JpegSize(decoder))
+                                        .arg(decoder.num_components)
+                                        .arg((neededBytes + 999'999) / 1'000'000)
+                                        .arg(allowedBytes / 1'000'000));
 }
 
 // Turns the CMYK points that libjpeg wrote into a row, four bytes each, into 32-bit colours
@@ -161,93 +348,107 @@ void ConvertInvertedCmyk(uchar *row, int width)
     }
 }
 
+// What a failure that libjpeg reported means, neededBytes being what the decoding was to take.
+// A warning of damage comes first where the error follows from it: the end marker that the
+// source puts where a file ends early, say, makes a header that is cut short inconsistent.
+DecodedPicture Failure(const JpegErrors &errors, const jpeg_decompress_struct &decoder, qint64 neededBytes)
+{
+    switch (errors.errorCode) {
+    case JERR_OUT_OF_MEMORY:
+    case JERR_NO_BACKING_STORE:
+        return DecodedPicture::OutOfMemory(neededBytes);
+    case JERR_IMAGE_TOO_BIG: // a width or height past libjpeg's largest, which it checks first
+        if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoder.image_width, decoder.image_height))
+            return *tooLarge;
+        return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 x %2 pixels; this program reads only "
+                                                          "JPEG pictures of at most %3 pixels a side")
+                                               .arg(decoder.image_width)
+                                               .arg(decoder.image_height)
+                                               .arg(JPEG_MAX_DIMENSION));
+    // libjpeg knows the colours of one component (grey), of three (YCbCr or RGB) and of four
+    // (CMYK or YCCK); of any other number up to ten it turns none into colours, and it reads
+    // no more than ten.
+    case JERR_CONVERSION_NOTIMPL:
+    case JERR_COMPONENT_COUNT:
+        return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 colour components; this program reads only "
+                                                          "JPEG pictures of one (grey), three or four")
+                                               .arg(decoder.num_components));
+    default:
+        return DecodedPicture::Damaged(
+            QString::fromLocal8Bit(errors.damaged ? errors.warningWords.data() : errors.errorWords.data()));
+    }
+}
+
+// Sets the decoder up to read the file from memory, with the program's error manager and
+// progress monitor, and reads its header, which tells the size and the kind of colour before
+// anything is allocated for the points; false when libjpeg reports an error.
+bool ReadHeader(jpeg_decompress_struct &decoder, JpegErrors &errors, JpegProgress &progress, QByteArrayView file)
+{
+    decoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = OnError;
+    errors.manager.emit_message = OnMessage;
+    progress.manager.progress_monitor = OnProgress;
+    return WithoutError(errors.jump, [&] {
+        jpeg_create_decompress(&decoder);
+        decoder.progress = &progress.manager;
+        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(file.data()), static_cast<unsigned long>(file.size()));
+        jpeg_read_header(&decoder, TRUE);
+    });
+}
+
+// Decodes every row into picture, a file of several scans read to its end marker before its
+// first row comes out; every file is read to that marker before its decoding finishes, so that
+// one cut anywhere before it is damaged. False when libjpeg reports an error; scansComplete
+// tells whether the scans made every point whole.
+bool DecodeRows(jpeg_decompress_struct &decoder, JpegErrors &errors, const JpegProgress &progress, QImage &picture,
+                bool &scansComplete)
+{
+    return WithoutError(errors.jump, [&] {
+        jpeg_start_decompress(&decoder);
+        scansComplete = !jpeg_has_multiple_scans(&decoder) || ScansComplete(decoder, progress);
+        while (decoder.output_scanline < decoder.output_height) {
+            JSAMPROW row = picture.scanLine(int(decoder.output_scanline));
+            jpeg_read_scanlines(&decoder, &row, 1);
+        }
+        jpeg_finish_decompress(&decoder);
+    });
+}
+
 } // namespace
 
 DecodedPicture DecodeJpeg(QByteArrayView file)
 {
+    const JpegLayout layout = ReadLayout(file);
+    if (std::optional<DecodedPicture> notRead = RefusedForKind(layout))
+        return *notRead;
+
     JpegErrors errors;
+    JpegProgress progress;
     JpegDecoder owner;
     jpeg_decompress_struct &decoder = owner.decoder;
-    decoder.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = OnError;
-    errors.manager.emit_message = OnMessage;
-    JpegProgress progress;
-    progress.manager.progress_monitor = OnProgress;
-    qint64 neededBytes = 0;
-    // A warning of damage comes first where the error follows from it: the end marker that the
-    // source puts where a file ends early, say, makes a header that is cut short inconsistent.
-    const auto damage = [&errors] {
-        return DecodedPicture::Damaged(QString::fromLocal8Bit(errors.damaged ? errors.warningWords.data() : errors.errorWords.data()));
-    };
-    const auto failed = [&] {
-        switch (errors.errorCode) {
-        case JERR_OUT_OF_MEMORY:
-        case JERR_NO_BACKING_STORE:
-            return DecodedPicture::OutOfMemory(neededBytes);
-        case JERR_IMAGE_TOO_BIG: // a width or height past libjpeg's largest, which it checks first
-            if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoder.image_width, decoder.image_height))
-                return *tooLarge;
-            return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 x %2 pixels; this program reads only "
-                                                              "JPEG pictures of at most %3 pixels a side")
-                                                   .arg(decoder.image_width)
-                                                   .arg(decoder.image_height)
-                                                   .arg(JPEG_MAX_DIMENSION));
-        case JERR_BAD_PRECISION:
-            return DecodedPicture::KindNotRead(
-                QStringLiteral("a %1-bit JPEG picture; this program reads only 8-bit JPEG pictures").arg(errors.errorNumber));
-        case JERR_SOF_UNSUPPORTED:
-            return DecodedPicture::KindNotRead(QStringLiteral("a lossless or hierarchical JPEG picture; this program reads "
-                                                              "only sequential and progressive JPEG pictures"));
-        // libjpeg knows the colours of one component (grey), of three (YCbCr or RGB) and of
-        // four (CMYK or YCCK); of any other number up to ten it turns none into colours, and
-        // it reads no more than ten.
-        case JERR_CONVERSION_NOTIMPL:
-        case JERR_COMPONENT_COUNT:
-            return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 colour components; this program reads only "
-                                                              "JPEG pictures of one (grey), three or four")
-                                                   .arg(decoder.num_components));
-        default:
-            return errors.tooManyScans ? DecodedPicture::Damaged(QStringLiteral("more than %1 scans").arg(MaxScans)) : damage();
-        }
-    };
-
-    // The header tells the size and the kind of colour, before anything is allocated for the
-    // points; the size is checked against the limit.
-    if (!WithoutError(errors.jump, [&] {
-            jpeg_create_decompress(&decoder);
-            decoder.progress = &progress.manager;
-            jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(file.data()), static_cast<unsigned long>(file.size()));
-            jpeg_read_header(&decoder, TRUE);
-        }))
-        return failed();
-    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoder.image_width, decoder.image_height))
-        return *tooLarge;
+    if (!ReadHeader(decoder, errors, progress, file))
+        return Failure(errors, decoder, 0);
+    // Before anything is allocated for the points or any scan is decoded.
+    for (const auto &refused : {RefusedForSize(decoder.image_width, decoder.image_height), RefusedForWork(decoder, layout),
+                                RefusedForMemory(decoder)}) {
+        if (refused)
+            return *refused;
+    }
 
     const QSize size(int(decoder.image_width), int(decoder.image_height));
     const bool inks = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
     // Blue, green, red and 255 in the order of a 32-bit point on this machine, or the four inks.
     decoder.out_color_space = inks ? JCS_CMYK : std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
-    neededBytes = PictureBytes(size, QImage::Format_RGB32) + CoefficientBytes(decoder);
+    const qint64 neededBytes = PictureBytes(size, QImage::Format_RGB32) + CoefficientBytes(decoder);
     std::optional<QImage> picture = NewPicture(size, QImage::Format_RGB32);
     if (!picture)
         return DecodedPicture::OutOfMemory(neededBytes);
 
-    // A file of several scans is read to its end marker before its first row comes out;
-    // every file is read to that marker before its decoding finishes, so that one cut
-    // anywhere before it is damaged.
     bool scansComplete = true;
-    if (!WithoutError(errors.jump, [&] {
-            jpeg_start_decompress(&decoder);
-            scansComplete = !jpeg_has_multiple_scans(&decoder) || ScansComplete(decoder, progress);
-            while (decoder.output_scanline < decoder.output_height) {
-                JSAMPROW row = picture->scanLine(int(decoder.output_scanline));
-                jpeg_read_scanlines(&decoder, &row, 1);
-            }
-            jpeg_finish_decompress(&decoder);
-        }))
-        return failed();
+    if (!DecodeRows(decoder, errors, progress, *picture, scansComplete))
+        return Failure(errors, decoder, neededBytes);
     if (errors.damaged)
-        return damage();
+        return DecodedPicture::Damaged(QString::fromLocal8Bit(errors.warningWords.data()));
     if (!scansComplete)
         return DecodedPicture::Damaged(QStringLiteral("its scans end before its points are whole"));
 

@@ -89,6 +89,8 @@ QString Reason(const DecodedPicture &decoded, qint64 fileBytes)
             return QStringLiteral("the picture is damaged (cut short or inconsistent).");
         return QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(decoded.detail);
     case Outcome::TooLarge: {
+        if (!decoded.detail.isEmpty())
+            return QStringLiteral("the picture is too large: %1.").arg(decoded.detail);
         const QSize size = decoded.claimedSize;
         if (qint64(size.width()) * size.height() > MaxPicturePixels) {
             return QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of %3 million pixels.")

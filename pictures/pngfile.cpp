@@ -49,10 +49,13 @@ void ReadFromFile(png_structp png, png_bytep data, size_t length)
     png_longjmp(png, 1);
 }
 
-// Warnings concern what the picture's points do not depend on: ancillary chunks that libpng
-// ignores, data past the end of the points. The one that would matter, points that index past
-// the palette, libpng makes only where no transformation has turned the indices into colours
-// yet, so the loader turns them into colours itself, and checks them (PaletteToColours).
+// Warnings concern what the picture's points do not depend on: data past the end of the
+// points, a chunk out of place, a chunk that claims more bytes than libpng would allocate for
+// it (which libpng 1.6.39 calls a "benign error", and which ends no decoding here: such a
+// chunk is skipped unread, below, so nothing is allocated for it, and one that claims more
+// than the file holds ends early). The one that would matter, points that index past the
+// palette, libpng makes only where no transformation has turned the indices into colours yet,
+// so the loader turns them into colours itself, and checks them (PaletteToColours).
 void OnWarning(png_structp, png_const_charp) {}
 
 // libpng's allocations, so that one that fails is told from a damaged file by a flag rather
@@ -175,6 +178,14 @@ DecodedPicture DecodePng(QByteArrayView file)
     // libpng's own limit on the width and height is the format's; the program's limit, on
     // their product, is checked here before anything is allocated for the points.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
+    // Every chunk but the header, the palette, the transparency chunk, the compressed points
+    // and the end is skipped unread, as the picture's points need nothing else: libpng would
+    // otherwise decompress and keep every text chunk (a thousand of eight megabytes each from
+    // a file of a few), and read colour profiles, histograms and suggested palettes that the
+    // program never uses, and libpng 1.6.39 allocate and clear whatever length a text chunk
+    // claims, gigabytes in a damaged file. Skipping a chunk costs no more than reading its
+    // bytes; an unknown chunk that is critical is still an error.
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, -1);
     PngHeader header;
     const bool headerRead = WithoutError(png_jmpbuf(png), [&] {
         png_read_info(png, info);

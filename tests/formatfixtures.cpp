@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <numeric>
 #include <vector>
 
 #include <jpeglib.h>
@@ -167,10 +168,21 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
     errors.manager.error_exit = JpegFixtureFailed;
     unsigned char *output = nullptr;
     unsigned long outputSize = 0;
-    // One component a scan, the whole of its coefficients in each.
+    // One component a scan, the whole of its coefficients in each; or, progressive, the DC
+    // coefficients of all in one scan, then each AC coefficient of each in a scan of its own.
     std::vector<jpeg_scan_info> scans;
-    for (int component = 0; component < components; ++component)
-        scans.push_back({1, {component}, 0, 63, 0, 0});
+    if (form == JpegForm::ScanPerCoefficient) {
+        jpeg_scan_info dc{components, {}, 0, 0, 0, 0};
+        std::iota(dc.component_index, dc.component_index + components, 0);
+        scans.push_back(dc);
+        for (int coefficient = 1; coefficient < 64; ++coefficient) {
+            for (int component = 0; component < components; ++component)
+                scans.push_back({1, {component}, coefficient, coefficient, 0, 0});
+        }
+    } else {
+        for (int component = 0; component < components; ++component)
+            scans.push_back({1, {component}, 0, 63, 0, 0});
+    }
     const bool written = Completed(errors.jump, [&] {
         jpeg_create_compress(&encoder);
         jpeg_mem_dest(&encoder, &output, &outputSize);
@@ -184,7 +196,7 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
             jpeg_set_colorspace(&encoder, JCS_YCCK);
         if (form == JpegForm::Progressive)
             jpeg_simple_progression(&encoder);
-        if (form == JpegForm::ScanPerComponent) {
+        if (form == JpegForm::ScanPerComponent || form == JpegForm::ScanPerCoefficient) {
             encoder.scan_info = scans.data();
             encoder.num_scans = int(scans.size());
         }
@@ -202,36 +214,36 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
     return bytes;
 }
 
-QImage DecodedJpegInks(const QByteArray &jpeg)
+QImage InksShown(const QByteArray &jpeg)
 {
     jpeg_decompress_struct decoder{};
     JpegFixtureErrors errors;
     decoder.err = jpeg_std_error(&errors.manager);
     errors.manager.error_exit = JpegFixtureFailed;
-    QImage inks;
+    QImage shown;
+    std::vector<JSAMPLE> row;
     const bool decoded = Completed(errors.jump, [&] {
         jpeg_create_decompress(&decoder);
-        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                     static_cast<unsigned long>(jpeg.size()));
         jpeg_read_header(&decoder, TRUE);
-        if (decoder.jpeg_color_space != JCS_CMYK && decoder.jpeg_color_space != JCS_YCCK)
-            return;
         decoder.out_color_space = JCS_CMYK;
         jpeg_start_decompress(&decoder);
-        inks = QImage(int(decoder.output_width), int(decoder.output_height), QImage::Format_ARGB32);
-        std::vector<JSAMPLE> row(size_t(decoder.output_width) * 4);
+        shown = QImage(int(decoder.output_width), int(decoder.output_height), QImage::Format_ARGB32);
+        row.resize(size_t(decoder.output_width) * 4);
         while (decoder.output_scanline < decoder.output_height) {
             const int y = int(decoder.output_scanline);
-            JSAMPROW rows[] = {row.data()};
-            jpeg_read_scanlines(&decoder, rows, 1);
-            for (int x = 0; x < inks.width(); ++x) {
+            JSAMPROW rows = row.data();
+            jpeg_read_scanlines(&decoder, &rows, 1);
+            for (int x = 0; x < shown.width(); ++x) {
                 const JSAMPLE *ink = row.data() + 4 * x;
-                inks.setPixel(x, y, qRgba(ink[0], ink[1], ink[2], ink[3]));
+                shown.setPixel(x, y, qRgb(ink[3] * ink[0] / 255, ink[3] * ink[1] / 255, ink[3] * ink[2] / 255));
             }
         }
         jpeg_finish_decompress(&decoder);
     });
     jpeg_destroy_decompress(&decoder);
-    return decoded ? inks : QImage();
+    return decoded ? shown : QImage();
 }
 
 QList<qsizetype> MarkerOffsets(const QByteArray &jpeg, quint8 marker)

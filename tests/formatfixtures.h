@@ -53,12 +53,14 @@ enum class JpegForm {
     Cmyk,
     Ycck,
     TwoComponents, // of the points' red and green, in no colour space that libjpeg knows
+    ScanPerCoefficient, // progressive, each AC coefficient of each component in a scan of its own
 };
 QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality = 90);
 
-// The inks of a CMYK or YCCK JPEG as libjpeg decodes them, C, M, Y and K of each point as the
-// red, green, blue and alpha of a picture of Format_ARGB32; a null picture for any other file.
-QImage DecodedJpegInks(const QByteArray &jpeg);
+// The points of a JPEG of CMYK or YCCK as Adobe's programs store them: decoded by libjpeg into
+// its four inks, each ink inverted as it is stored, times the inverted black. A null picture
+// where libjpeg cannot decode the file.
+QImage InksShown(const QByteArray &jpeg);
 
 // Where each marker of a JPEG file starts, by its second byte (0xC0 for a baseline frame,
 // 0xDA for the start of a scan): the offset of the 0xFF before it.

@@ -248,54 +248,6 @@ QString NotEnoughMemory(qint64 bytes)
         .arg(qint64(std::ceil(double(bytes) / 1'000'000)));
 }
 
-// What a child process that loads a file writes, on standard error as the program does and
-// on standard output, and how it ends.
-struct ChildLoad
-{
-    bool ended = false;
-    int exitCode = -1;
-    QString standardError;
-    QString standardOutput;
-};
-
-// Loads path in a child process that runs this test program, with its address space allowed
-// to grow by no more than memoryMiB beyond what it holds then, unless that is 0, and with the
-// environment's variables as given besides. Any warning on Qt's message channel ends the
-// child (QT_FATAL_WARNINGS), and glibc fills what it allocates with a pattern
-// (MALLOC_PERTURB_), so that memory read before it is written shows.
-ChildLoad LoadInChild(const QString &path, int memoryMiB = 0, const QStringList &variables = {})
-{
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_FATAL_WARNINGS"), QStringLiteral("1"));
-    environment.insert(QStringLiteral("MALLOC_PERTURB_"), QStringLiteral("65"));
-    for (const QString &variable : variables)
-        environment.insert(variable.section(QLatin1Char('='), 0, 0), variable.section(QLatin1Char('='), 1));
-    // Under AddressSanitizer, an allocation that the limit refuses returns null as it does
-    // without it, instead of ending the child.
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":allocator_may_return_null=1"));
-    // Qt warns on standard error without a runtime directory of the user's own.
-    const QTemporaryDir runtimeDirectory;
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
-    child.setProcessEnvironment(environment);
-    // As text, so that a line ends in '\n' alone on Windows as well.
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--load-in-child"), path, QString::number(memoryMiB)},
-                QIODevice::ReadOnly | QIODevice::Text);
-    // A bound on waiting, so that a child blocked on opening a pipe fails the test instead of
-    // stalling it.
-    ChildLoad load;
-    load.ended = child.waitForFinished(60'000) && child.exitStatus() == QProcess::NormalExit;
-    if (!load.ended)
-        child.kill();
-    child.waitForFinished();
-    load.exitCode = child.exitCode();
-    load.standardError = QString::fromLocal8Bit(child.readAllStandardError());
-    load.standardOutput = QString::fromLocal8Bit(child.readAllStandardOutput());
-    return load;
-}
-
 // The child: loads the file as the program does at start, the reason of a failure on
 // standard error, the size of a picture on standard output.
 int LoadAndSay(const QString &path, int memoryMiB)
@@ -571,8 +523,7 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
         QTest::newRow(tag) << file << QtDecoded(file);
     }
     // Inks of all kinds, shown as Adobe's programs store them: each ink inverted, times the
-    // inverted black, the product cut to a whole number (as Qt 6.4's reader shows them; later
-    // ones round it).
+    // inverted black.
     QImage inks(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x)
@@ -580,15 +531,7 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
     }
     for (const auto &[form, tag] : {std::pair(JpegForm::Cmyk, "JPEG of CMYK"), std::pair(JpegForm::Ycck, "JPEG of YCCK")}) {
         const QByteArray file = WrittenJpeg(inks, form);
-        QImage shown = DecodedJpegInks(file);
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const QRgb ink = shown.pixel(x, y);
-                const int black = qAlpha(ink);
-                shown.setPixel(x, y, qRgb(qRed(ink) * black / 255, qGreen(ink) * black / 255, qBlue(ink) * black / 255));
-            }
-        }
-        QTest::newRow(tag) << file << shown;
+        QTest::newRow(tag) << file << InksShown(file);
     }
 }
 
@@ -652,8 +595,8 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
         << Entry::File << JpegOfElevenComponents(WrittenJpeg(Pattern({16, 8}), JpegForm::Grey)) << 0
         << "it is a JPEG picture of 11 colour components; this program reads only JPEG pictures of one (grey), three or four.";
     QTest::newRow("JPEG lossless") << Entry::File << JpegWithFrameByte(jpeg, 1, char(0xC3)) << 0
-                                   << "it is a lossless or hierarchical JPEG picture; this program reads only sequential "
-                                      "and progressive JPEG pictures.";
+                                   << "it is a lossless JPEG picture; this program reads only sequential and progressive "
+                                      "JPEG pictures.";
     const QByteArray progressive = WrittenJpeg(Pattern({64, 48}), JpegForm::Progressive);
     QTest::newRow("JPEG progressive, cut after its first scan")
         << Entry::File << progressive.left(MarkerOffsets(progressive, 0xDA).value(1)) << 0 << jpegCutShort;

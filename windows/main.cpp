@@ -101,7 +101,9 @@ QString Main::loadPictures(const QString &directory)
         LoadedPicture loaded = LoadPicture(directory + QLatin1String(name));
         if (loaded.picture.isNull())
             return loaded.failure;
-        box->setPicture(loaded.picture);
+        // Composed over white in the loaded picture's own memory, so that the box, which
+        // shares it, makes no copy of its own that could fail for want of memory.
+        box->setPicture(OverWhite(std::move(loaded.picture)));
     }
     return QString();
 }
