@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "desktop.h"
 #include "installedlayout.h"
+#include "librarysearch.h"
 #include "reproduciblebuild.h"
 
 #include <QDir>
@@ -218,6 +219,7 @@ private slots:
     void controlNamesItsRelations_data();
     void controlNamesItsRelations();
     void executableIsStripped();
+    void executableLoadsNoLibraryFromTheWorkingDirectory();
     void passesLintian();
     void twoBuildsMakeTheSamePackage();
 
@@ -384,6 +386,22 @@ void tst_Package::executableIsStripped()
     const QString description = QString::fromLocal8Bit(describe.standardOutput).trimmed();
     QVERIFY2(description.startsWith(QLatin1String("ELF ")) && description.endsWith(QLatin1String(", stripped")),
              qPrintable(description));
+}
+
+// The packaged program takes its libraries from where the system put them, whatever directory
+// it is started from.
+void tst_Package::executableLoadsNoLibraryFromTheWorkingDirectory()
+{
+    // A copy beside no pictures, which says so and ends, on the offscreen platform at once.
+    const QTemporaryDir directory;
+    QVERIFY2(directory.isValid(), qPrintable(directory.errorString()));
+    const QString copy = directory.filePath(QStringLiteral("orvane"));
+    QVERIFY(QFile::copy(QDir(m_root).filePath(QStringLiteral("usr/lib/orvane/orvane")), copy));
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString fault = LibraryFromWorkingDirectoryFault(copy, QStringList(), 1, environment);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 // Debian's checks of a package against its policy, the pedantic ones included. Of those, the
