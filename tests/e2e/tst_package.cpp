@@ -219,7 +219,7 @@ private slots:
     void controlNamesItsRelations_data();
     void controlNamesItsRelations();
     void executableIsStripped();
-    void executableLoadsNoLibraryFromTheWorkingDirectory();
+    void executableLoadsNoLibraryFromItsDirectory();
     void passesLintian();
     void twoBuildsMakeTheSamePackage();
 
@@ -389,18 +389,14 @@ void tst_Package::executableIsStripped()
 }
 
 // The packaged program takes its libraries from where the system put them, whatever directory
-// it is started from.
-void tst_Package::executableLoadsNoLibraryFromTheWorkingDirectory()
+// it lies in or is started from (a copy of its directory, as the README suggests, say).
+void tst_Package::executableLoadsNoLibraryFromItsDirectory()
 {
     // A copy beside no pictures, which says so and ends, on the offscreen platform at once.
-    const QTemporaryDir directory;
-    QVERIFY2(directory.isValid(), qPrintable(directory.errorString()));
-    const QString copy = directory.filePath(QStringLiteral("orvane"));
-    QVERIFY(QFile::copy(QDir(m_root).filePath(QStringLiteral("usr/lib/orvane/orvane")), copy));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    const QString fault = LibraryFromWorkingDirectoryFault(copy, QStringList(), 1, environment);
+    const QString fault = LibraryFromItsDirectoryFault(QDir(m_root).filePath(QStringLiteral("usr/lib/orvane/orvane")), 1, environment);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

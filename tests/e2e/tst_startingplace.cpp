@@ -1,6 +1,7 @@
 // Where the program starts from: a directory whose name is not UTF-8, which it must find and
-// load its pictures from, and name readably when one cannot be loaded; and a working directory
-// that holds libraries of the names that it needs, which it must not load.
+// load its pictures from, and name readably when one cannot be loaded; and a directory, its own
+// and the one it starts from, that holds libraries of the names that it needs, which it must not
+// load.
 #include "commands.h"
 #include "desktop.h"
 #include "librarysearch.h"
@@ -87,8 +88,8 @@ class tst_StartingPlace : public QObject
 private slots:
     void loadsItsPicturesFromADirectoryOfAnyBytes();
     void namesADirectoryOfAnyBytesReadably();
-    void loadsNoLibraryFromTheWorkingDirectory_data();
-    void loadsNoLibraryFromTheWorkingDirectory();
+    void loadsNoLibraryFromItsDirectory_data();
+    void loadsNoLibraryFromItsDirectory();
 };
 
 void tst_StartingPlace::loadsItsPicturesFromADirectoryOfAnyBytes()
@@ -126,31 +127,24 @@ void tst_StartingPlace::namesADirectoryOfAnyBytesReadably()
              qPrintable(standardError));
 }
 
-void tst_StartingPlace::loadsNoLibraryFromTheWorkingDirectory_data()
+void tst_StartingPlace::loadsNoLibraryFromItsDirectory_data()
 {
     QTest::addColumn<QString>("executable");
-    QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<int>("exitCode");
 
     // Beside no pictures, the program says so and ends, on the offscreen platform at once.
-    QTest::newRow("the built program") << QStringLiteral(ORVANE_EXECUTABLE) << QStringList() << 1;
-    QTest::newRow("a test program") << QStringLiteral(ORVANE_TEST_PROGRAM) << QStringList() << 0;
+    QTest::newRow("the built program") << QStringLiteral(ORVANE_EXECUTABLE) << 1;
+    QTest::newRow("a test program") << QStringLiteral(ORVANE_TEST_PROGRAM) << 0;
 }
 
-void tst_StartingPlace::loadsNoLibraryFromTheWorkingDirectory()
+void tst_StartingPlace::loadsNoLibraryFromItsDirectory()
 {
     QFETCH(QString, executable);
-    QFETCH(QStringList, arguments);
     QFETCH(int, exitCode);
-    // The program's own directory without pictures: a copy.
-    const QTemporaryDir directory;
-    QVERIFY2(directory.isValid(), qPrintable(directory.errorString()));
-    const QString copy = directory.filePath(QFileInfo(executable).fileName());
-    QVERIFY(QFile::copy(executable, copy));
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    const QString fault = LibraryFromWorkingDirectoryFault(copy, arguments, exitCode, environment);
+    const QString fault = LibraryFromItsDirectoryFault(executable, exitCode, environment);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
