@@ -37,8 +37,9 @@ TEST_PACKAGES+=(git)
 # end-to-end check of the Windows program; Info-ZIP's zip, which packs the Windows folder the
 # same way whoever packs it. dpkg-dev (above) unpacks Debian's sources.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-wine xvfb xdotool zip)
-# libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz), which builds the picture
+# libraries from their Debian sources (dpkg-source).
+FUZZ_PACKAGES=(clang libclang-rt-14-dev dpkg-dev)
 # scripts/memcheck
 MEMCHECK_PACKAGES=(valgrind)
 
