@@ -15,10 +15,11 @@
 #include <variant>
 
 // How a file becomes a picture: LoadPicture opens the file, checks through the opened file that
-// it is a regular file and reads its bytes once (ReadWhole, with openedfile.h), tells the format
-// from them (pictureformats.h), and hands them to that format's decoder (bitmapfile.h, pngfile.h, jpegfile.h, giffile.h), which checks the
-// size in the header against the limit before it allocates anything for the points. The
-// decoder's outcome becomes the one line of a failure (Reason).
+// it is a regular file, reads its bytes once (ReadWhole, with openedfile.h), tells the format
+// from them (pictureformats.h), and hands them to that format's decoder (bitmapfile.h,
+// pngfile.h, jpegfile.h, giffile.h), which checks the size in the header against the limit
+// before it allocates anything for the points. The decoder's outcome becomes the one line of a
+// failure (Reason).
 
 namespace {
 
