@@ -48,30 +48,29 @@ ProgramDirectory FindProgramDirectory()
 namespace {
 
 // The length of the UTF-8 character that begins at text[at], or 0 where none does: a lead byte
-// followed by the right number of continuation bytes, neither longer than it must be, nor a
-// surrogate, nor past U+10FFFF.
+// followed by as many continuation bytes as it announces, the whole neither longer than the
+// character needs, nor a surrogate, nor past U+10FFFF.
 int Utf8CharacterLength(std::string_view text, size_t at)
 {
-    const auto byte = [&text](size_t i) { return i < text.size() ? quint8(text[i]) : 0; };
-    const auto continues = [&byte](size_t i, quint8 low = 0x80, quint8 high = 0xBF) {
-        return byte(i) >= low && byte(i) <= high;
-    };
-    const quint8 lead = byte(at);
+    const quint8 lead = quint8(text[at]);
     if (lead < 0x80)
         return 1;
-    if (lead >= 0xC2 && lead <= 0xDF)
-        return continues(at + 1) ? 2 : 0;
-    if (lead >= 0xE0 && lead <= 0xEF) {
-        // After E0, no character that two bytes hold; after ED, no surrogate.
-        const bool second = lead == 0xE0 ? continues(at + 1, 0xA0) : lead == 0xED ? continues(at + 1, 0x80, 0x9F) : continues(at + 1);
-        return second && continues(at + 2) ? 3 : 0;
+    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (length == 0 || at + size_t(length) > text.size())
+        return 0;
+    // The second byte's range is narrower after E0 and F0 (which would otherwise begin
+    // characters that fewer bytes hold), ED (surrogates) and F4 (past U+10FFFF).
+    const quint8 secondLow = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
+    const quint8 secondHigh = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
+    const quint8 second = quint8(text[at + 1]);
+    if (second < secondLow || second > secondHigh)
+        return 0;
+    for (int i = 2; i < length; ++i) {
+        const quint8 continuation = quint8(text[at + size_t(i)]);
+        if (continuation < 0x80 || continuation > 0xBF)
+            return 0;
     }
-    if (lead >= 0xF0 && lead <= 0xF4) {
-        // After F0, no character that three bytes hold; after F4, nothing past U+10FFFF.
-        const bool second = lead == 0xF0 ? continues(at + 1, 0x90) : lead == 0xF4 ? continues(at + 1, 0x80, 0x8F) : continues(at + 1);
-        return second && continues(at + 2) && continues(at + 3) ? 4 : 0;
-    }
-    return 0;
+    return length;
 }
 
 } // namespace

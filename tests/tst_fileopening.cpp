@@ -21,8 +21,6 @@
 #include <filesystem>
 #include <fstream>
 
-#include <unistd.h>
-
 #ifndef ORVANE_EXECUTABLE
 #error "ORVANE_EXECUTABLE must give the path of the built program"
 #endif

@@ -396,7 +396,8 @@ void tst_Package::executableLoadsNoLibraryFromItsDirectory()
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
 
-    const QString fault = LibraryFromItsDirectoryFault(QDir(m_root).filePath(QStringLiteral("usr/lib/orvane/orvane")), 1, environment);
+    const QString executable = QDir(m_root).filePath(QStringLiteral("usr/lib/orvane/orvane"));
+    const QString fault = LibraryFromItsDirectoryFault(executable, 1, environment);
     QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 

@@ -6,8 +6,6 @@
 #include "desktop.h"
 #include "librarysearch.h"
 
-#include <testsupport.h>
-
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -49,14 +47,14 @@ class ProgramInDirectoryOfAnyBytes
 public:
     explicit ProgramInDirectoryOfAnyBytes(const QByteArray &second)
     {
-        m_directory = std::filesystem::path(QFile::encodeName(QFileInfo(m_parent.path()).canonicalFilePath()).toStdString())
-                      / "pictures\xff\xfe";
+        const std::filesystem::path parent = QFile::encodeName(QFileInfo(m_parent.path()).canonicalFilePath()).toStdString();
+        m_directory = parent / "pictures\xff\xfe";
         std::error_code error;
         std::filesystem::create_directory(m_directory, error);
         if (!error)
             std::filesystem::copy_file(ORVANE_EXECUTABLE, m_directory / "orvane", error);
         if (!error)
-            std::filesystem::create_symlink(m_directory / "orvane", std::filesystem::path(m_parent.filePath(QStringLiteral("orvane")).toStdString()), error);
+            std::filesystem::create_symlink(m_directory / "orvane", parent / "orvane", error);
         m_ready = !error && WriteAll(m_directory / "image1.bmp", Encoded(ProgramOnScreen::first()))
                   && WriteAll(m_directory / "image2.bmp", second);
     }
@@ -71,7 +69,10 @@ public:
     QString link() const { return m_parent.filePath(QStringLiteral("orvane")); }
     QString workingDirectory() const { return m_parent.path(); }
     // The directory as the program must name it: the bytes that are no UTF-8 as \xNN.
-    QString shownDirectory() const { return QFileInfo(m_parent.path()).canonicalFilePath() + QStringLiteral("/pictures\\xff\\xfe"); }
+    QString shownDirectory() const
+    {
+        return QFileInfo(m_parent.path()).canonicalFilePath() + QStringLiteral("/pictures\\xff\\xfe");
+    }
 
 private:
     QTemporaryDir m_parent;
@@ -123,8 +124,8 @@ void tst_StartingPlace::namesADirectoryOfAnyBytesReadably()
 
     QVERIFY2(run.exitCode == 1, qPrintable(run.failure));
     const QString standardError = QString::fromLocal8Bit(run.standardError);
-    QVERIFY2(standardError.startsWith(QStringLiteral("Cannot load the picture %1/image2.bmp: ").arg(program.shownDirectory())),
-             qPrintable(standardError));
+    const QString named = QStringLiteral("Cannot load the picture %1/image2.bmp: ").arg(program.shownDirectory());
+    QVERIFY2(standardError.startsWith(named), qPrintable(standardError));
 }
 
 void tst_StartingPlace::loadsNoLibraryFromItsDirectory_data()
