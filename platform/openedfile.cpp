@@ -39,7 +39,7 @@ OpenedFile::OpenedFile(const std::filesystem::path &path)
         return;
     }
     m_handle = handle;
-    BY_HANDLE_FILE_INFORMATION information;
+    BY_HANDLE_FILE_INFORMATION information{};
     if (GetFileType(handle) != FILE_TYPE_DISK) {
         m_failure = Failure::NotRegularFile;
     } else if (!GetFileInformationByHandle(handle, &information)) {
