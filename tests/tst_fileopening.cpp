@@ -134,6 +134,7 @@ void tst_FileOpening::refusesAPipeSwappedInAsTheFileIsOpened()
 
     const Ended run = Run({program}, environment);
 
+    QVERIFY2(!QFile::exists(pipe) && QFileInfo::exists(path) && !QFileInfo(path).isFile(), "the pipe was never swapped in");
     QVERIFY2(run.ended, qPrintable(QStringLiteral("the program still waits %1 ms after its start, on the pipe; its "
                                                   "standard error: %2")
                                        .arg(ExitTimeoutMs)
@@ -141,7 +142,6 @@ void tst_FileOpening::refusesAPipeSwappedInAsTheFileIsOpened()
     QCOMPARE(run.exitCode, 1);
     QCOMPARE(run.standardError,
              Failure(path, QStringLiteral("it is not a regular file (but a device, a pipe or a socket).")) + QLatin1Char('\n'));
-    QVERIFY2(QFileInfo(path).isSymLink() || !QFileInfo(path).isFile(), "the pipe was never swapped in");
 }
 
 void tst_FileOpening::saysTheTrueReasonOfAFailedOpening_data()
