@@ -2,6 +2,7 @@
 #include <errorreport.h>
 #include <events.h>
 #include <main.h>
+#include <programpaths.h>
 #include <standardstreams.h>
 
 #include <QApplication>
@@ -41,10 +42,15 @@ int main(int argc, char *argv[])
     QApplication::setWindowIcon(ProgramIcon());
     SetUpControls();
 
-    Main window;
     // The pictures lie next to the executable itself, wherever the program was started from
-    // and through any link to it.
-    if (const QString failure = window.loadPictures(QCoreApplication::applicationDirPath()); !failure.isEmpty()) {
+    // and through any link to it, whatever bytes the directory's path holds.
+    const ProgramDirectory directory = FindProgramDirectory();
+    if (!directory.failure.isEmpty()) {
+        ReportFatalError(QStringLiteral("Cannot find the directory that holds the program: %1.").arg(directory.failure));
+        return EXIT_FAILURE;
+    }
+    Main window;
+    if (const QString failure = window.loadPictures(directory.path); !failure.isEmpty()) {
         ReportFatalError(failure);
         return EXIT_FAILURE;
     }

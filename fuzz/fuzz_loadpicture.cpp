@@ -1,63 +1,87 @@
 // Hands each input to LoadPicture as a file, the way the program meets its pictures, and
-// checks what the loader promises: a picture or a reason, never both or neither, and never a
-// picture beyond the size limit.
-#include <bitmapfile.h>
+// checks what the loader promises: a picture or a reason, never both or neither, never a
+// picture beyond the size limit, and nothing written anywhere, neither on Qt's message channel
+// nor on standard error or standard output, where a library writes what it has to say. The
+// time and the memory that a load may take are bounded by scripts/fuzz, through libFuzzer's
+// -timeout, -rss_limit_mb and -malloc_limit_mb.
 #include <pictureloading.h>
 
 #include <QCoreApplication>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QtEndian>
+#include <QTemporaryFile>
+
+#include <sanitizer/common_interface_defs.h>
 
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
-// Decoding a picture of up to the limit's hundred million points takes seconds, which would
-// slow the fuzzer to a crawl and make it report timeouts; the corpus test loads such pictures,
-// with their memory measured. Inputs that claim more points than this are skipped unless the
-// loader refuses them for their size before decoding anything.
-constexpr qint64 SlowPoints = 1 << 22;
-
 QString g_path;
+// Where standard output and standard error go while a load runs.
+int g_written = -1;
 
-// The width and height in the first frame header (a marker from 0xC0 to 0xCF but for 0xC4,
-// 0xC8 and 0xCC, which are no frames) of a JPEG file, as their product.
-qint64 JpegFramePoints(QByteArrayView bytes)
+// Ends the run with a finding, in the sanitizers' report, which goes where the fuzzer's own
+// output goes whatever a load does with standard error.
+[[noreturn]] void Finding(const QString &what)
 {
-    for (qsizetype at = 2; at + 9 <= bytes.size();) {
-        const quint8 marker = quint8(bytes[at + 1]);
-        if (quint8(bytes[at]) != 0xFF)
-            return 0;
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return qint64(qFromBigEndian<quint16>(bytes.data() + at + 5)) * qFromBigEndian<quint16>(bytes.data() + at + 7);
-        at += 2 + qFromBigEndian<quint16>(bytes.data() + at + 2);
-    }
-    return 0;
-}
-
-// The points that the header of a BMP, PNG, GIF (its logical screen) or JPEG claims.
-qint64 ClaimedPoints(QByteArrayView bytes)
-{
-    if (const std::optional<BitmapHeader> header = ReadBitmapHeader(bytes))
-        return qint64(header->size.width()) * header->size.height();
-    // A PNG's width and height are of 31 bits at most.
-    if (bytes.startsWith("\x89PNG") && bytes.size() >= 24) {
-        return qint64(qFromBigEndian<quint32>(bytes.data() + 16) & 0x7FFFFFFF)
-               * (qFromBigEndian<quint32>(bytes.data() + 20) & 0x7FFFFFFF);
-    }
-    if (bytes.startsWith("GIF") && bytes.size() >= 10)
-        return qint64(qFromLittleEndian<quint16>(bytes.data() + 6)) * qFromLittleEndian<quint16>(bytes.data() + 8);
-    return bytes.startsWith("\xFF\xD8") ? JpegFramePoints(bytes) : 0;
+    __sanitizer_report_error_summary(qPrintable(what));
+    std::abort();
 }
 
 void Broken(const char *promise, const LoadedPicture &loaded)
 {
-    std::fprintf(stderr, "the loader broke its promise: %s (failure: \"%s\", picture %d x %d)\n", promise,
-                 qPrintable(loaded.failure), loaded.picture.width(), loaded.picture.height());
-    std::abort();
+    Finding(QStringLiteral("the loader broke its promise: %1 (failure: \"%2\", picture %3 x %4)")
+                .arg(QLatin1String(promise), loaded.failure)
+                .arg(loaded.picture.width())
+                .arg(loaded.picture.height()));
+}
+
+// Any message on Qt's channel is a finding: the loader reports through its result alone.
+void AbortOnMessage(QtMsgType, const QMessageLogContext &, const QString &message)
+{
+    Finding(QStringLiteral("a message on Qt's channel during a load: ") + message);
+}
+
+// Standard output and standard error, as they are outside a load (the terminal, or what the
+// fuzzer's -close_fd_mask leaves), kept while a load writes into g_written instead.
+struct Streams
+{
+    int output = dup(STDOUT_FILENO);
+    int error = dup(STDERR_FILENO);
+};
+
+Streams CatchWhatIsWritten()
+{
+    const Streams outside;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (outside.output < 0 || outside.error < 0 || ftruncate(g_written, 0) != 0 || lseek(g_written, 0, SEEK_SET) != 0
+        || dup2(g_written, STDOUT_FILENO) < 0 || dup2(g_written, STDERR_FILENO) < 0)
+        Finding(QStringLiteral("cannot catch what a load writes"));
+    return outside;
+}
+
+void RestoreAndCheckWhatIsWritten(const Streams &outside)
+{
+    std::fflush(stdout);
+    std::fflush(stderr);
+    dup2(outside.output, STDOUT_FILENO);
+    dup2(outside.error, STDERR_FILENO);
+    close(outside.output);
+    close(outside.error);
+    struct stat written{};
+    if (fstat(g_written, &written) != 0 || written.st_size != 0) {
+        QFile caught;
+        caught.open(g_written, QIODevice::ReadOnly, QFileDevice::DontCloseHandle);
+        caught.seek(0);
+        Finding(QStringLiteral("a load wrote on standard output or standard error: ") + QString::fromLocal8Bit(caught.read(400)));
+    }
 }
 
 } // namespace
@@ -67,11 +91,17 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
     // Qt finds its image format plugins through the application object.
     static QCoreApplication application(*argc, *argv);
     static QTemporaryDir directory;
-    if (!directory.isValid()) {
-        std::fprintf(stderr, "cannot make a temporary directory\n");
+    static QTemporaryFile written;
+    if (!directory.isValid() || !written.open()) {
+        std::fprintf(stderr, "cannot make a temporary directory and file\n");
         std::abort();
     }
     g_path = directory.filePath(QStringLiteral("image1.bmp"));
+    g_written = written.handle();
+    // The sanitizers' reports, a finding's among them, go to standard error as it is now, even
+    // while a load writes elsewhere; with -close_fd_mask the fuzzer points them at its own copy.
+    __sanitizer_set_report_fd(reinterpret_cast<void *>(std::intptr_t(dup(STDERR_FILENO))));
+    qInstallMessageHandler(AbortOnMessage);
     return 0;
 }
 
@@ -85,11 +115,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             std::abort();
         }
     }
-    const QByteArrayView bytes(reinterpret_cast<const char *>(data), qsizetype(size));
-    if (const qint64 points = ClaimedPoints(bytes); points > SlowPoints && points <= MaxPicturePixels)
-        return 0;
 
+    const Streams outside = CatchWhatIsWritten();
     const LoadedPicture loaded = LoadPicture(g_path);
+    RestoreAndCheckWhatIsWritten(outside);
+
     if (loaded.picture.isNull() == loaded.failure.isEmpty())
         Broken("a picture or a reason, not both nor neither", loaded);
     if (qint64(loaded.picture.width()) * loaded.picture.height() > MaxPicturePixels)

@@ -6,20 +6,20 @@
 #include "pictureformats.h"
 #include "pngfile.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
+#include <openedfile.h>
+#include <programpaths.h>
 
 #include <cmath>
 #include <memory>
 #include <new>
 #include <variant>
 
-// How a file becomes a picture: LoadPicture looks at what the path names, reads the file's
-// bytes once (ReadWhole), tells the format from them (pictureformats.h), and hands them to
-// that format's decoder (bitmapfile.h, pngfile.h, jpegfile.h, giffile.h), which checks the
-// size in the header against the limit before it allocates anything for the points. The
-// decoder's outcome becomes the one line of a failure (Reason).
+// How a file becomes a picture: LoadPicture opens the file, checks through the opened file that
+// it is a regular file, reads its bytes once (ReadWhole, with openedfile.h), tells the format
+// from them (pictureformats.h), and hands them to that format's decoder (bitmapfile.h,
+// pngfile.h, jpegfile.h, giffile.h), which checks the size in the header against the limit
+// before it allocates anything for the points. The decoder's outcome becomes the one line of a
+// failure (Reason).
 
 namespace {
 
@@ -46,18 +46,44 @@ struct FileBytes
     QByteArrayView view() const { return {data.get(), size}; }
 };
 
-// Reads the whole file, of the size that it had when it was looked at, or says why not: a
-// file that shrinks or grows meanwhile is refused, rather than decoded from a mixture.
-std::variant<FileBytes, QString> ReadWhole(const QString &path, qint64 size)
+// Why the file could not be opened as a regular file to read, as the last part of a message.
+QString Reason(const OpenedFile &file)
 {
+    using Failure = OpenedFile::Failure;
+    switch (file.failure()) {
+    case Failure::None:
+        break;
+    case Failure::DoesNotExist:
+        return QStringLiteral("the file does not exist.");
+    case Failure::PermissionDenied:
+        return QStringLiteral("the file cannot be read (permission denied).");
+    case Failure::TooManySymbolicLinks:
+        return QStringLiteral("the file cannot be reached (too many levels of symbolic links).");
+    case Failure::Directory:
+        return QStringLiteral("it is a directory, not a file.");
+    case Failure::NotRegularFile:
+        return QStringLiteral("it is not a regular file (but a device, a pipe or a socket).");
+    case Failure::Other:
+        return QStringLiteral("the file cannot be read (%1).").arg(file.systemMessage());
+    }
+    return QString();
+}
+
+// Opens the file and reads the whole of it, of the size that the opened file had, or says why
+// not: a file that shrinks or grows meanwhile is refused, rather than decoded from a mixture.
+std::variant<FileBytes, QString> ReadWhole(const std::filesystem::path &path)
+{
+    OpenedFile file(path);
+    if (file.failure() != OpenedFile::Failure::None)
+        return Reason(file);
+    const qint64 size = file.size();
+    if (size == 0)
+        return QStringLiteral("the file is empty.");
     if (size > MaxFileBytes) {
         return QStringLiteral("the file is too large: %1 MB, more than any picture within the limit takes (%2 MB).")
             .arg(Megabytes(size))
             .arg(MaxFileBytes / 1'000'000);
     }
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
-        return QStringLiteral("the file cannot be read (%1).").arg(file.errorString());
     FileBytes bytes{std::unique_ptr<char[]>(new (std::nothrow) char[size_t(size)]), size};
     if (!bytes.data)
         return NotEnoughMemory(size);
@@ -65,7 +91,7 @@ std::variant<FileBytes, QString> ReadWhole(const QString &path, qint64 size)
     while (read < size) {
         const qint64 more = file.read(bytes.data.get() + read, size - read);
         if (more < 0)
-            return QStringLiteral("the file cannot be read (%1).").arg(file.errorString());
+            return QStringLiteral("the file cannot be read (%1).").arg(file.systemMessage());
         if (more == 0)
             break;
         read += more;
@@ -132,28 +158,13 @@ DecodedPicture Decoded(const IdentifiedFormat &identified, QByteArrayView file)
 
 } // namespace
 
-LoadedPicture LoadPicture(const QString &path)
+LoadedPicture LoadPicture(const std::filesystem::path &path)
 {
     const auto failed = [&path](const QString &reason) {
-        return LoadedPicture{QImage(), QStringLiteral("Cannot load the picture %1: %2").arg(QDir::toNativeSeparators(path), reason)};
+        return LoadedPicture{QImage(), QStringLiteral("Cannot load the picture %1: %2").arg(ReadablePath(path), reason)};
     };
 
-    // QFileInfo looks at the file without opening it, so that a pipe, whose opening would
-    // wait for a writer, is refused here like a device or a socket, none of which holds a
-    // picture of a size to check.
-    const QFileInfo file(path);
-    if (!file.exists())
-        return failed(QStringLiteral("the file does not exist."));
-    if (file.isDir())
-        return failed(QStringLiteral("it is a directory, not a file."));
-    if (!file.isFile())
-        return failed(QStringLiteral("it is not a regular file (but a device, a pipe or a socket)."));
-    if (!file.isReadable())
-        return failed(QStringLiteral("the file cannot be read (permission denied)."));
-    if (file.size() == 0)
-        return failed(QStringLiteral("the file is empty."));
-
-    std::variant<FileBytes, QString> read = ReadWhole(path, file.size());
+    std::variant<FileBytes, QString> read = ReadWhole(path);
     if (const QString *reason = std::get_if<QString>(&read))
         return failed(*reason);
     const QByteArrayView bytes = std::get<FileBytes>(read).view();
@@ -171,4 +182,9 @@ LoadedPicture LoadPicture(const QString &path)
     if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoded.picture.width(), decoded.picture.height()))
         return failed(Reason(*tooLarge, bytes.size()));
     return {std::move(decoded.picture), QString()};
+}
+
+LoadedPicture LoadPicture(const QString &path)
+{
+    return LoadPicture(std::filesystem::path(path.toStdU16String()));
 }

@@ -44,8 +44,8 @@ WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-win
 # brings its loopback network up with iproute2's ip. git makes the bundle of the last commit.
 RELEASES_PACKAGES=(mmdebstrap debian-archive-keyring util-linux iproute2 git)
 # libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz), that of the release's
-# own clang.
-FUZZ_PACKAGES=(clang libclang-rt-dev)
+# own clang; scripts/fuzz builds the picture libraries from their Debian sources (dpkg-source).
+FUZZ_PACKAGES=(clang libclang-rt-dev dpkg-dev)
 # scripts/memcheck
 MEMCHECK_PACKAGES=(valgrind)
 

@@ -93,12 +93,15 @@ Main::Main(QWidget *parent)
     setGeometry(QStyle::alignedRect(Qt::LeftToRight, Qt::AlignCenter, size(), screen()->availableGeometry()));
 }
 
-QString Main::loadPictures(const QString &directory)
+QString Main::loadPictures(const std::filesystem::path &directory)
 {
     // The separator and the file name follow the directory directly, even where it already
     // ends in a separator (at the root), and the loader gets the path as it is.
-    for (auto [box, name] : {std::pair(Picture1, "/image1.bmp"), std::pair(Picture2, "/image2.bmp")}) {
-        LoadedPicture loaded = LoadPicture(directory + QLatin1String(name));
+    for (auto [box, name] : {std::pair(Picture1, "image1.bmp"), std::pair(Picture2, "image2.bmp")}) {
+        std::filesystem::path path = directory;
+        path += std::filesystem::path::preferred_separator;
+        path += name;
+        LoadedPicture loaded = LoadPicture(path);
         if (loaded.picture.isNull())
             return loaded.failure;
         // Composed over white in the loaded picture's own memory, so that the box, which
@@ -106,6 +109,11 @@ QString Main::loadPictures(const QString &directory)
         box->setPicture(OverWhite(std::move(loaded.picture)));
     }
     return QString();
+}
+
+QString Main::loadPictures(const QString &directory)
+{
+    return loadPictures(std::filesystem::path(directory.toStdU16String()));
 }
 
 void Main::onCommand1Clicked()

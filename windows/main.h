@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <filesystem>
+
 class CommandButton;
 class PictureBox;
 class QLabel;
@@ -22,7 +24,10 @@ public:
 
     // Loads image1.bmp into Picture1 and image2.bmp into Picture2, both from directory (the
     // program's own), before the window first shows. Returns why a picture could not be
-    // loaded, or an empty string when both were.
+    // loaded, or an empty string when both were. The directory is in the system's own form
+    // (programpaths.h says why).
+    QString loadPictures(const std::filesystem::path &directory);
+    // The same for a directory as Qt gives it, from QDir or QTemporaryDir say.
     QString loadPictures(const QString &directory);
 
 private:

@@ -6,6 +6,7 @@
 #include "commands.h"
 #include "desktop.h"
 #include "installedlayout.h"
+#include "librarysearch.h"
 #include "reproduciblebuild.h"
 
 #include <QDir>
@@ -255,6 +256,7 @@ private slots:
     void controlDependsOnEveryLinkedLibrary_data();
     void controlDependsOnEveryLinkedLibrary();
     void executableIsStripped();
+    void executableLoadsNoLibraryFromItsDirectory();
     void passesLintian();
     void twoBuildsMakeTheSamePackage();
 
@@ -438,6 +440,19 @@ void tst_Package::executableIsStripped()
     const QString description = QString::fromLocal8Bit(describe.standardOutput).trimmed();
     QVERIFY2(description.startsWith(QLatin1String("ELF ")) && description.endsWith(QLatin1String(", stripped")),
              qPrintable(description));
+}
+
+// The packaged program takes its libraries from where the system put them, whatever directory
+// it lies in or is started from (a copy of its directory, as the README suggests, say).
+void tst_Package::executableLoadsNoLibraryFromItsDirectory()
+{
+    // A copy beside no pictures, which says so and ends, on the offscreen platform at once.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+
+    const QString executable = QDir(m_root).filePath(QStringLiteral("usr/lib/orvane/orvane"));
+    const QString fault = LibraryFromItsDirectoryFault(executable, 1, environment);
+    QVERIFY2(fault.isEmpty(), qPrintable(fault));
 }
 
 // Debian's checks of a package against its policy, the pedantic ones included. Of those, the
