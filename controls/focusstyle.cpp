@@ -1,5 +1,7 @@
 #include "focusstyle.h"
 
+#include "keyboarduse.h"
+
 #include <QPainter>
 #include <QStyleOption>
 
@@ -10,9 +12,16 @@ constexpr int FocusFrameWidth = 2;
 
 } // namespace
 
-FocusStyle::FocusStyle(const QString &baseStyle)
+FocusStyle::FocusStyle(const QString &baseStyle, const KeyboardUse &keyboard)
     : QProxyStyle(baseStyle)
+    , m_keyboard(keyboard)
 {
+}
+
+bool FocusStyle::showsFocus(const QStyleOption &option, const QWidget *widget) const
+{
+    // What is drawn for no widget (a picture of a control, say) keeps what its option says.
+    return widget ? m_keyboard.isInUse(*widget) : option.state.testFlag(State_KeyboardFocusChange);
 }
 
 void FocusStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -22,7 +31,7 @@ void FocusStyle::drawControl(ControlElement element, const QStyleOption *option,
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
-    if (!option->state.testFlag(State_KeyboardFocusChange))
+    if (!showsFocus(*option, widget))
         return;
     const QRect &frame = option->rect;
     const QColor colour = option->palette.color(QPalette::WindowText);
@@ -31,6 +40,22 @@ void FocusStyle::drawControl(ControlElement element, const QStyleOption *option,
     painter->fillRect(frame.left(), frame.bottom() - width + 1, frame.width(), width, colour);
     painter->fillRect(frame.left(), frame.top() + width, width, frame.height() - 2 * width, colour);
     painter->fillRect(frame.right() - width + 1, frame.top() + width, width, frame.height() - 2 * width, colour);
+}
+
+// Styles such as Fusion draw the focus inside a control only when its option says that the
+// keyboard moved the focus (State_KeyboardFocusChange, which Qt takes from its own notion); the
+// option that reaches the base style says the program's instead.
+void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
+                               const QWidget *widget) const
+{
+    const auto *focus = element == PE_FrameFocusRect ? qstyleoption_cast<const QStyleOptionFocusRect *>(option) : nullptr;
+    if (!focus) {
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+    QStyleOptionFocusRect shown(*focus);
+    shown.state.setFlag(State_KeyboardFocusChange, showsFocus(*focus, widget));
+    QProxyStyle::drawPrimitive(element, &shown, painter, widget);
 }
 
 int FocusStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const

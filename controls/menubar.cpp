@@ -75,12 +75,3 @@ void MenuBar::keyPressEvent(QKeyEvent *event)
     }
     QMenuBar::keyPressEvent(event);
 }
-
-void MenuBar::focusOutEvent(QFocusEvent *event)
-{
-    // Qt gives the focus back with this reason when the keyboard leaves the bar; the window
-    // then shows where the focus is, as after a Tab.
-    if (event->reason() == Qt::MenuBarFocusReason)
-        window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    QMenuBar::focusOutEvent(event);
-}
