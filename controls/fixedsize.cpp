@@ -1,0 +1,62 @@
+#include "fixedsize.h"
+
+#include <QEvent>
+#include <QResizeEvent>
+#include <QWidget>
+
+namespace {
+
+class FixedSizeKeeper : public QObject
+{
+public:
+    explicit FixedSizeKeeper(QWidget &window)
+        : QObject(&window)
+        , m_window(window)
+    {
+        window.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::WindowStateChange)
+            leaveStatesThatFill();
+        else if (event->type() == QEvent::Resize && event->spontaneous())
+            answerSize(static_cast<QResizeEvent *>(event)->size());
+        return false;
+    }
+
+private:
+    static constexpr Qt::WindowStates Filling = Qt::WindowMaximized | Qt::WindowFullScreen;
+
+    void leaveStatesThatFill()
+    {
+        if (m_window.windowState() & Filling)
+            m_window.setWindowState(m_window.windowState() & ~Filling);
+    }
+
+    void answerSize(QSize given)
+    {
+        const QSize fixed = m_window.maximumSize();
+        if (m_window.minimumSize() != fixed || given == fixed) {
+            m_refused = QSize();
+            return;
+        }
+        // A size that comes with a state that fills goes with that state; one given again after
+        // the answer stays.
+        if (m_window.windowState() & Filling || given == m_refused)
+            return;
+        m_refused = given;
+        m_window.resize(fixed);
+    }
+
+    QWidget &m_window;
+    QSize m_refused; // the last size given and answered with the fixed one
+};
+
+} // namespace
+
+void KeepFixedSize(QWidget &window)
+{
+    new FixedSizeKeeper(window);
+}
