@@ -3,6 +3,7 @@
 #include <QEvent>
 #include <QResizeEvent>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -29,10 +30,16 @@ protected:
 private:
     static constexpr Qt::WindowStates Filling = Qt::WindowMaximized | Qt::WindowFullScreen;
 
+    // Asked of the window's handle, which passes the request on to the window system, and not
+    // of the widget, which would take its normal size back at once: a Wayland compositor ends
+    // the connection of a client whose maximized window takes another size than the one it
+    // gave (Weston does). The window takes its normal size when the window system has put it
+    // back in its normal state.
     void leaveStatesThatFill()
     {
-        if (m_window.windowState() & Filling)
-            m_window.setWindowState(m_window.windowState() & ~Filling);
+        QWindow *handle = m_window.windowHandle();
+        if (handle && handle->windowStates() & Filling)
+            handle->setWindowStates(handle->windowStates() & ~Filling);
     }
 
     void answerSize(QSize given)
