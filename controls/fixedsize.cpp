@@ -20,8 +20,10 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        if (event->type() == QEvent::WindowStateChange)
+        if (event->type() == QEvent::WindowStateChange && m_window.windowState() & Filling)
             leaveStatesThatFill();
+        else if (event->type() == QEvent::WindowStateChange)
+            takeFixedSize();
         else if (event->type() == QEvent::Resize && event->spontaneous())
             answerSize(static_cast<QResizeEvent *>(event)->size());
         return false;
@@ -33,8 +35,7 @@ private:
     // Asked of the window's handle, which passes the request on to the window system, and not
     // of the widget, which would take its normal size back at once: a Wayland compositor ends
     // the connection of a client whose maximized window takes another size than the one it
-    // gave (Weston does). The window takes its normal size when the window system has put it
-    // back in its normal state.
+    // gave (Weston does).
     void leaveStatesThatFill()
     {
         QWindow *handle = m_window.windowHandle();
@@ -42,10 +43,20 @@ private:
             handle->setWindowStates(handle->windowStates() & ~Filling);
     }
 
+    // Once the window system has put the window back in its normal state, the window takes its
+    // own size again, if the window system has not given it that already.
+    void takeFixedSize()
+    {
+        if (isFixed() && m_window.size() != m_window.maximumSize())
+            m_window.resize(m_window.maximumSize());
+    }
+
+    bool isFixed() const { return m_window.minimumSize() == m_window.maximumSize(); }
+
     void answerSize(QSize given)
     {
         const QSize fixed = m_window.maximumSize();
-        if (m_window.minimumSize() != fixed || given == fixed) {
+        if (!isFixed() || given == fixed) {
             m_refused = QSize();
             return;
         }
