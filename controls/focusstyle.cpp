@@ -42,22 +42,6 @@ void FocusStyle::drawControl(ControlElement element, const QStyleOption *option,
     painter->fillRect(frame.right() - width + 1, frame.top() + width, width, frame.height() - 2 * width, colour);
 }
 
-// Styles such as Fusion draw the focus inside a control only when its option says that the
-// keyboard moved the focus (State_KeyboardFocusChange, which Qt takes from its own notion); the
-// option that reaches the base style says the program's instead.
-void FocusStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                               const QWidget *widget) const
-{
-    const auto *focus = element == PE_FrameFocusRect ? qstyleoption_cast<const QStyleOptionFocusRect *>(option) : nullptr;
-    if (!focus) {
-        QProxyStyle::drawPrimitive(element, option, painter, widget);
-        return;
-    }
-    QStyleOptionFocusRect shown(*focus);
-    shown.state.setFlag(State_KeyboardFocusChange, showsFocus(*focus, widget));
-    QProxyStyle::drawPrimitive(element, &shown, painter, widget);
-}
-
 int FocusStyle::pixelMetric(PixelMetric metric, const QStyleOption *option, const QWidget *widget) const
 {
     // The room that a focus frame takes beside its control.

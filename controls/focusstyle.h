@@ -11,10 +11,10 @@ class KeyboardUse;
 // text colour, which every colour scheme sets apart from the window's background, so that its
 // pixels change by far more than the 3:1 that WCAG 2.2 asks of a focus indicator. As Fusion
 // has it for the focus frames it draws, the frame shows only while the keyboard is in use in
-// its window, not after a click; the program's own notion of that (keyboarduse.h) decides, for
-// this frame and for the focus that the base style draws inside Qt's own controls (a push
-// button's dotted rectangle) alike. Everything else is the base style's own. SetUpControls()
-// installs it for the whole application (controlsetup.h).
+// its window, not after a click, as the program's own notion of that says (keyboarduse.h).
+// Everything else, the focus that the base style shows inside a control of Qt's own included,
+// is the base style's own. SetUpControls() installs it for the whole application
+// (controlsetup.h).
 class FocusStyle : public QProxyStyle
 {
     Q_OBJECT
@@ -26,8 +26,6 @@ public:
 
     void drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
                      const QWidget *widget = nullptr) const override;
-    void drawPrimitive(PrimitiveElement element, const QStyleOption *option, QPainter *painter,
-                       const QWidget *widget = nullptr) const override;
     int pixelMetric(PixelMetric metric, const QStyleOption *option = nullptr,
                     const QWidget *widget = nullptr) const override;
 

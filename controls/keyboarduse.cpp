@@ -37,6 +37,10 @@ bool KeyboardUse::eventFilter(QObject *watched, QEvent *event)
         if (widget->isWindow())
             setInUse(widget, m_lastInputWasAKey);
         break;
+    // Qt sets its own notion before the focus arrives, so what it set is put right here.
+    case QEvent::FocusIn:
+        tellQt(*widget->window());
+        break;
     default:
         break;
     }
@@ -52,6 +56,12 @@ void KeyboardUse::setInUse(QWidget *window, bool inUse)
         m_windowsInUse.append(window);
     else
         m_windowsInUse.removeAll(window);
+    tellQt(*window);
     // The focus shows, or no longer shows, wherever it is drawn in the window.
     window->update();
+}
+
+void KeyboardUse::tellQt(QWidget &window) const
+{
+    window.setAttribute(Qt::WA_KeyboardFocusChange, isInUse(window));
 }

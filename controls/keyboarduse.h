@@ -15,9 +15,12 @@ class QWidget;
 //
 // Qt keeps a notion of its own (Qt::WA_KeyboardFocusChange), set by Tab and by shortcuts, which
 // some of its releases clear at every other change of the focus: when the focus goes back to a
-// window once another has closed, or to a button enabled again after a pass. The program's
-// controls follow this one instead, on every release. SetUpControls() makes the application's
-// one KeyboardUse, which sees every input through an event filter on the application.
+// window once another has closed, or to a button enabled again after a pass; and which a click
+// leaves set. The program's focus frames follow this one instead, on every release, and Qt is
+// told it too, in its attribute, wherever it could have set another, since the styles draw the
+// focus inside Qt's own controls (a push button's highlight) by that attribute alone.
+// SetUpControls() makes the application's one KeyboardUse, which sees every input and every
+// arrival of the focus through an event filter on the application.
 class KeyboardUse : public QObject
 {
     Q_OBJECT
@@ -33,6 +36,8 @@ protected:
 
 private:
     void setInUse(QWidget *window, bool inUse);
+    // Sets Qt's notion of window to this one's.
+    void tellQt(QWidget &window) const;
 
     // A window that has gone drops out of the list by itself.
     QList<QPointer<QWidget>> m_windowsInUse;
