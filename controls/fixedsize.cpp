@@ -20,8 +20,10 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
+        // Asked from the event loop, once Qt has taken in the state that the window system
+        // gave: the window cannot ask to leave a state before it is in it.
         if (event->type() == QEvent::WindowStateChange && m_window.windowState() & Filling)
-            leaveStatesThatFill();
+            QMetaObject::invokeMethod(this, &FixedSizeKeeper::leaveStatesThatFill, Qt::QueuedConnection);
         else if (event->type() == QEvent::WindowStateChange)
             takeFixedSize();
         else if (event->type() == QEvent::Resize && event->spontaneous())
