@@ -214,8 +214,8 @@ void tst_Main::focusFramesLeaveAGrownPictureAlone()
     }
 }
 
-// The focus shows once the keyboard has moved it, and no longer once the mouse has: a click on
-// the first picture, which takes the focus, leaves the window as it looked before any key.
+// The focus shows once the keyboard has moved it, and no longer once the mouse has: a second
+// click on the first picture, which takes the focus, leaves the window as the first left it.
 void tst_Main::clickHidesTheFocus()
 {
     Main window;
