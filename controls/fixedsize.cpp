@@ -20,14 +20,18 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        // Asked from the event loop, once Qt has taken in the state that the window system
-        // gave: the window cannot ask to leave a state before it is in it.
-        if (event->type() == QEvent::WindowStateChange && m_window.windowState() & Filling)
+        // Both answered from the event loop, once Qt has taken in all that the window system
+        // gave with them: the window cannot ask to leave a state before it is in it, and a
+        // size that comes with a state that fills goes with that state, whichever Qt hears of
+        // first.
+        if (event->type() == QEvent::WindowStateChange && m_window.windowState() & Filling) {
             QMetaObject::invokeMethod(this, &FixedSizeKeeper::leaveStatesThatFill, Qt::QueuedConnection);
-        else if (event->type() == QEvent::WindowStateChange)
+        } else if (event->type() == QEvent::WindowStateChange) {
             takeFixedSize();
-        else if (event->type() == QEvent::Resize && event->spontaneous())
-            answerSize(static_cast<QResizeEvent *>(event)->size());
+        } else if (event->type() == QEvent::Resize && event->spontaneous()) {
+            const QSize given = static_cast<QResizeEvent *>(event)->size();
+            QMetaObject::invokeMethod(this, [this, given] { answerSize(given); }, Qt::QueuedConnection);
+        }
         return false;
     }
 
@@ -62,8 +66,7 @@ private:
             m_refused = QSize();
             return;
         }
-        // A size that comes with a state that fills goes with that state; one given again after
-        // the answer stays.
+        // One given again after the answer stays.
         if (m_window.windowState() & Filling || given == m_refused)
             return;
         m_refused = given;
