@@ -37,7 +37,8 @@ bool KeyboardUse::eventFilter(QObject *watched, QEvent *event)
         if (widget->isWindow())
             setInUse(widget, m_lastInputWasAKey);
         break;
-    // Qt sets its own notion before the focus arrives, so what it set is put right here.
+    // Qt may have changed its own notion with this change of the focus (a Tab sets it, any
+    // other change clears it on some releases); it takes this one's as the focus arrives.
     case QEvent::FocusIn:
         tellQt(*widget->window());
         break;
