@@ -14,6 +14,5 @@ QRect FocusFrameAround(const QWidget &control, const QWidget &canvas);
 // Paints the style's focus frame of the control focused onto canvas, along area (in canvas's
 // coordinates): the frame that the style draws apart from a control (CE_FocusFrame, as Qt's
 // QFocusFrame draws it), which the program's style keeps to the margins along the inside of
-// area. The frame follows the control's own state: whether it has the focus, and whether the
-// keyboard moved it there, which the program's style requires before it draws one at all.
+// area. The style draws it only while the keyboard is in use in canvas's window (keyboarduse.h).
 void PaintFocusFrame(QWidget &canvas, const QRect &area, const QWidget &focused);

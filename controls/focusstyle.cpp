@@ -1,5 +1,7 @@
 #include "focusstyle.h"
 
+#include "keyboarduse.h"
+
 #include <QPainter>
 #include <QStyleOption>
 
@@ -10,9 +12,16 @@ constexpr int FocusFrameWidth = 2;
 
 } // namespace
 
-FocusStyle::FocusStyle(const QString &baseStyle)
+FocusStyle::FocusStyle(const QString &baseStyle, const KeyboardUse &keyboard)
     : QProxyStyle(baseStyle)
+    , m_keyboard(keyboard)
 {
+}
+
+bool FocusStyle::showsFocus(const QStyleOption &option, const QWidget *widget) const
+{
+    // What is drawn for no widget (a picture of a control, say) keeps what its option says.
+    return widget ? m_keyboard.isInUse(*widget) : option.state.testFlag(State_KeyboardFocusChange);
 }
 
 void FocusStyle::drawControl(ControlElement element, const QStyleOption *option, QPainter *painter,
@@ -22,7 +31,7 @@ void FocusStyle::drawControl(ControlElement element, const QStyleOption *option,
         QProxyStyle::drawControl(element, option, painter, widget);
         return;
     }
-    if (!option->state.testFlag(State_KeyboardFocusChange))
+    if (!showsFocus(*option, widget))
         return;
     const QRect &frame = option->rect;
     const QColor colour = option->palette.color(QPalette::WindowText);

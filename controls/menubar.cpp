@@ -26,6 +26,12 @@ double ContrastRatio(const QColor &a, const QColor &b)
 
 } // namespace
 
+// Qt's menu bar offers no public call to put itself at the keyboard's service or to activate
+// the item it has selected: it does both only for the keys that it reacts to, a tap of Alt alone
+// (which its event filter on the window watches for) and Enter. So where the program gives those
+// actions to other keys as well (F10, and Down on an item without a menu), the bar is handed the
+// key that Qt reacts to, made here; these two functions are the only ones that make key events.
+
 MenuBar::MenuBar(QWidget *parent)
     : QMenuBar(parent)
 {
@@ -34,16 +40,27 @@ MenuBar::MenuBar(QWidget *parent)
     connect(f10, &QShortcut::activated, this, &MenuBar::selectFromTheKeyboard);
 }
 
-// Qt puts its menu bar at the keyboard's service on a tap of Alt alone, which it sees through
-// the bar's event filter on the window, and offers no call to do so otherwise: F10 hands the
-// filter such a tap. A second one, as a second tap of Alt, leaves the bar again. (As the window
-// system reports them, the press comes with no key held before it, the release with Alt held.)
+// F10 hands the bar's filter a tap of Alt: it selects the first item, or leaves the bar when the
+// keyboard is there already, as a second tap of Alt does. As the window system reports a tap,
+// the press comes with no key held before it (Qt looks for it in the ShortcutOverride that
+// precedes a key press), the release with Alt held.
 void MenuBar::selectFromTheKeyboard()
 {
     QKeyEvent press(QEvent::ShortcutOverride, Qt::Key_Alt, Qt::NoModifier);
     QKeyEvent release(QEvent::KeyRelease, Qt::Key_Alt, Qt::AltModifier);
     eventFilter(window(), &press);
     eventFilter(window(), &release);
+}
+
+// Down on a selected item that opens no menu activates it, as Enter does.
+void MenuBar::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Down && activeAction() && !activeAction()->menu()) {
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, event->modifiers());
+        QMenuBar::keyPressEvent(&enter);
+        return;
+    }
+    QMenuBar::keyPressEvent(event);
 }
 
 void MenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const
@@ -64,23 +81,4 @@ void MenuBar::initStyleOption(QStyleOptionMenuItem *option, const QAction *actio
         colours.setBrush(role, fill);
     for (const QPalette::ColorRole role : {QPalette::WindowText, QPalette::ButtonText})
         colours.setBrush(role, text);
-}
-
-void MenuBar::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Down && activeAction() && !activeAction()->menu()) {
-        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, event->modifiers());
-        QMenuBar::keyPressEvent(&enter);
-        return;
-    }
-    QMenuBar::keyPressEvent(event);
-}
-
-void MenuBar::focusOutEvent(QFocusEvent *event)
-{
-    // Qt gives the focus back with this reason when the keyboard leaves the bar; the window
-    // then shows where the focus is, as after a Tab.
-    if (event->reason() == Qt::MenuBarFocusReason)
-        window()->setAttribute(Qt::WA_KeyboardFocusChange);
-    QMenuBar::focusOutEvent(event);
 }

@@ -8,7 +8,7 @@
 // styles (Fusion among them) draw it no differently from the others until it opens; where the
 // highlight would not stand out, the bar's colours swap instead. Enter, or Down as for a menu,
 // activates an item that opens no menu; Escape leaves the bar. Either way the focus goes back
-// where it was, and it shows there as after any move of the keyboard.
+// where it was, and shows there, since the keyboard is in use (keyboarduse.h).
 class MenuBar : public QMenuBar
 {
     Q_OBJECT
@@ -19,7 +19,6 @@ public:
 protected:
     void initStyleOption(QStyleOptionMenuItem *option, const QAction *action) const override;
     void keyPressEvent(QKeyEvent *event) override;
-    void focusOutEvent(QFocusEvent *event) override;
 
 private:
     void selectFromTheKeyboard();

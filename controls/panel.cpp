@@ -17,13 +17,13 @@ public:
         : QFocusFrame(panel->parentWidget())
         , m_panel(panel)
     {
-        connect(qApp, &QApplication::focusChanged, this, &PanelFocusFrame::follow);
+        connect(qApp, &QApplication::focusChanged, this, &PanelFocusFrame::followTheFocus);
     }
 
-    void place()
+    void coverThePanel()
     {
         setGeometry(m_panel->geometry());
-        follow();
+        followTheFocus();
     }
 
 protected:
@@ -46,7 +46,9 @@ private:
         return &control == m_panel ? rect() : FocusFrameAround(control, *this);
     }
 
-    void follow()
+    // Lies along the frame of the panel's control that has the focus, or hides when none has
+    // it; the style draws the frame there while the keyboard is in use (keyboarduse.h).
+    void followTheFocus()
     {
         const QWidget *control = focusedControl();
         if (!control) {
@@ -77,12 +79,12 @@ void Panel::setBackground(QWidget *control)
 
 void Panel::moveEvent(QMoveEvent *event)
 {
-    m_focusFrame->place();
+    m_focusFrame->coverThePanel();
     QFrame::moveEvent(event);
 }
 
 void Panel::resizeEvent(QResizeEvent *event)
 {
-    m_focusFrame->place();
+    m_focusFrame->coverThePanel();
     QFrame::resizeEvent(event);
 }

@@ -17,6 +17,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <optional>
+
 #include "testcolours.h"
 #include "testsupport.h"
 
@@ -70,6 +72,8 @@ private slots:
     void controlsHaveTheirCaptionsAndSettings();
     void controlsStackAndTakeTheFocusInOrder();
     void everyTabStopShowsTheFocus();
+    void openedFromTheKeyboardShowsTheFocusOnThePanel_data();
+    void openedFromTheKeyboardShowsTheFocusOnThePanel();
     void textsReadLineByLine();
     void pointerOverAFrameTurnsItsTextBlue_data();
     void pointerOverAFrameTurnsItsTextBlue();
@@ -209,6 +213,56 @@ void tst_FrmAuthor::everyTabStopShowsTheFocus()
     // A frame, not the text cursor alone, shows the focus, strong enough for anyone to see.
     const QString faint = FocusShownAtEveryStop(about, before, stops);
     QVERIFY2(faint.isEmpty(), qPrintable(faint));
+}
+
+void tst_FrmAuthor::openedFromTheKeyboardShowsTheFocusOnThePanel_data()
+{
+    QTest::addColumn<int>("menuKey");
+    QTest::addColumn<int>("openingKey");
+
+    QTest::newRow("Alt and Enter") << int(Qt::Key_Alt) << int(Qt::Key_Return);
+    QTest::newRow("F10 and Down") << int(Qt::Key_F10) << int(Qt::Key_Down);
+}
+
+// The window opens with the focus on its panel. Opened with a click, it does not show it;
+// opened from the keyboard, it does, strongly enough for anyone to see.
+void tst_FrmAuthor::openedFromTheKeyboardShowsTheFocusOnThePanel()
+{
+    QFETCH(int, menuKey);
+    QFETCH(int, openingKey);
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QMenuBar *bar = window.menuBar();
+    const QPoint item = bar->actionGeometry(Find<QAction>(window, "mnuAuthor")).center();
+
+    QImage openedWithAClick;
+    WithModalWindowOpen([&] { QTest::mouseClick(bar, Qt::LeftButton, Qt::NoModifier, item); },
+                        [&](QDialog &about) {
+                            QCOMPARE(about.focusWidget()->objectName(), QStringLiteral("Picture1"));
+                            openedWithAClick = about.grab().toImage();
+                        });
+    QVERIFY(!openedWithAClick.isNull());
+    // What a window manager does once the About window has gone; the offscreen platform has none.
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+
+    std::optional<FocusAppearance> onThePanel;
+    WithModalWindowOpen(
+        [&] {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key(menuKey),
+                            menuKey == Qt::Key_Alt ? Qt::AltModifier : Qt::NoModifier);
+            QTest::keyClick(bar, Qt::Key(openingKey));
+        },
+        [&](QDialog &about) {
+            const QWidget *panel = Find(about, "Picture1");
+            QCOMPARE(about.focusWidget(), panel);
+            onThePanel = MeasureFocusAppearance(openedWithAClick, about.grab().toImage(), InWindow(*panel));
+        });
+
+    QVERIFY(onThePanel);
+    qInfo("The focus on the panel changes %d points by %.2f:1 at least.", onThePanel->required, onThePanel->change);
+    QVERIFY2(onThePanel->change >= 3, qPrintable(QStringLiteral("the panel changes by only %1:1").arg(onThePanel->change)));
 }
 
 void tst_FrmAuthor::textsReadLineByLine()

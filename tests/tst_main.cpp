@@ -57,6 +57,7 @@ private slots:
     void controlsStackAndTakeTheFocusInOrder();
     void everyTabStopShowsTheFocus();
     void focusFramesLeaveAGrownPictureAlone();
+    void clickHidesTheFocus();
     void passStartedWithSpaceLeavesTheFocusOnCombine_data();
     void passStartedWithSpaceLeavesTheFocusOnCombine();
     void enterPressesCombine_data();
@@ -213,6 +214,26 @@ void tst_Main::focusFramesLeaveAGrownPictureAlone()
     }
 }
 
+// The focus shows once the keyboard has moved it, and no longer once the mouse has: a second
+// click on the first picture, which takes the focus, leaves the window as the first left it.
+void tst_Main::clickHidesTheFocus()
+{
+    Main window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *picture1 = window.findChild<QWidget *>(QStringLiteral("Picture1"));
+    QTest::mouseClick(picture1, Qt::LeftButton);
+    const QImage unframed = window.grab().toImage();
+    const TabStop onCombine = TabThrough(window, 2).last();
+    QCOMPARE(onCombine.control, QStringLiteral("Command1"));
+    QVERIFY(onCombine.screen != unframed);
+
+    QTest::mouseClick(picture1, Qt::LeftButton);
+
+    QCOMPARE(QApplication::focusWidget(), picture1);
+    QCOMPARE(window.grab().toImage(), unframed);
+}
+
 void tst_Main::passStartedWithSpaceLeavesTheFocusOnCombine_data()
 {
     QTest::addColumn<bool>("tabDuringThePass");
@@ -232,8 +253,10 @@ void tst_Main::passStartedWithSpaceLeavesTheFocusOnCombine()
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
     auto *combine = window.findChild<QPushButton *>(QStringLiteral("Command1"));
-    QCOMPARE(TabThrough(window, 2).last().control, QStringLiteral("Command1"));
+    const TabStop onCombine = TabThrough(window, 2).last();
+    QCOMPARE(onCombine.control, QStringLiteral("Command1"));
     const QImage focusedCombine = combine->grab().toImage();
+    const QRect aroundCombine = InWindow(*combine).marginsAdded(QMargins(2, 2, 2, 2));
 
     // From inside the pass: Qt has moved the focus off the disabled button, to the next stop.
     QString focusDuringThePass;
@@ -248,8 +271,11 @@ void tst_Main::passStartedWithSpaceLeavesTheFocusOnCombine()
     QCOMPARE(clicks.count(), 1);
     QCOMPARE(focusDuringThePass, QStringLiteral("Picture3"));
     QCOMPARE(QApplication::focusWidget()->objectName(), focusAfterThePass);
-    if (focusAfterThePass == QLatin1String("Command1"))
-        QCOMPARE(combine->grab().toImage(), focusedCombine); // and shows it as it did before the pass
+    if (focusAfterThePass == QLatin1String("Command1")) {
+        // And shows it as it did before the pass, inside the button and in the frame around it.
+        QCOMPARE(combine->grab().toImage(), focusedCombine);
+        QCOMPARE(window.grab().toImage().copy(aroundCombine), onCombine.screen.copy(aroundCombine));
+    }
 }
 
 void tst_Main::enterPressesCombine_data()

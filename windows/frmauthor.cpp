@@ -3,6 +3,7 @@
 #include "aboutsettings.h"
 
 #include <controlnames.h>
+#include <fixedsize.h>
 #include <fonts.h>
 #include <frame.h>
 #include <panel.h>
@@ -142,6 +143,7 @@ frmAuthor::frmAuthor(QWidget *parent)
     // Enter presses the default button wherever the focus is, in a text box too.
     cmdOk->setDefault(true);
     setFixedSize(PixelsFromTwips(Layout::ClientArea));
+    KeepFixedSize(*this);
 
     setTabOrder(Picture1, Text2);
     setTabOrder(Text2, Text1);

@@ -7,6 +7,7 @@
 #include <commandbutton.h>
 #include <controlnames.h>
 #include <events.h>
+#include <fixedsize.h>
 #include <fonts.h>
 #include <menubar.h>
 #include <picturebox.h>
@@ -75,6 +76,7 @@ Main::Main(QWidget *parent)
     clientArea->setFixedSize(PixelsFromTwips(Layout::ClientArea));
     setCentralWidget(clientArea);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
+    KeepFixedSize(*this);
 
     setTabOrder(Picture1, Picture2);
     setTabOrder(Picture2, Command1);

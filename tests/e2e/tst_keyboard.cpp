@@ -14,6 +14,7 @@
 namespace {
 
 constexpr int ShowTimeoutMs = 5'000;
+constexpr int PassTimeoutMs = 60'000;
 const QString AboutTitle = QStringLiteral("About The Author");
 
 } // namespace
@@ -28,6 +29,10 @@ private slots:
 
     void aboutFromTheMenuBarGivesTheFocusBack_data();
     void aboutFromTheMenuBarGivesTheFocusBack();
+    void aboutFromTheKeyboardShowsTheFocusOnItsPanel_data();
+    void aboutFromTheKeyboardShowsTheFocusOnItsPanel();
+    void passFromTheKeyboardLeavesTheFocusShownOnCombine_data();
+    void passFromTheKeyboardLeavesTheFocusShownOnCombine();
 
 private:
     std::optional<WindowManager> m_windowManager;
@@ -104,6 +109,90 @@ void tst_Keyboard::aboutFromTheMenuBarGivesTheFocusBack()
 
     failure = program.running().closeAndWaitForSuccess(main);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
+}
+
+void tst_Keyboard::aboutFromTheKeyboardShowsTheFocusOnItsPanel_data()
+{
+    QTest::addColumn<QStringList>("opening"); // the keys that open the About window
+
+    QTest::newRow("Alt and Enter") << QStringList{"alt", "Return"};
+    QTest::newRow("F10 and Down") << QStringList{"F10", "Down"};
+}
+
+// The About window opens with the focus on its panel: opened with a click it does not show it,
+// opened from the keyboard it does, strongly enough for anyone to see.
+void tst_Keyboard::aboutFromTheKeyboardShowsTheFocusOnItsPanel()
+{
+    QFETCH(QStringList, opening);
+    ProgramOnScreen program(QStringLiteral(ORVANE_EXECUTABLE));
+    QVERIFY2(program.failure().isEmpty(), qPrintable(program.failure()));
+    const auto aboutOnScreen = [](XWindows::WindowId about) {
+        const std::optional<QRect> frame = XWindows::Geometry(about);
+        return frame ? GrabScreen().copy(*frame) : QImage();
+    };
+
+    QString failure;
+    std::optional<XWindows::WindowId> about = program.openAbout(&failure);
+    QVERIFY2(about, qPrintable(failure));
+    const QImage openedWithAClick = aboutOnScreen(*about);
+    QVERIFY(!openedWithAClick.isNull());
+    QVERIFY2(PressKeys({QStringLiteral("Escape")}).isEmpty(), "cannot press Escape");
+    QVERIFY2(QTest::qWaitFor([&] { return !XWindows::Geometry(*about); }, ShowTimeoutMs),
+             "the About window is still open");
+
+    QVERIFY2(PressKeys(opening, program.window()).isEmpty(), "cannot press the keys that open the About window");
+    about = program.running().waitForWindow(AboutTitle, &failure);
+    QVERIFY2(about, qPrintable(failure));
+    FocusAppearance onThePanel;
+    QTest::qWaitFor(
+        [&] {
+            onThePanel = MeasureFocusAppearance(openedWithAClick, aboutOnScreen(*about), AboutWindowLayout::Picture1);
+            return onThePanel.change >= 3;
+        },
+        ShowTimeoutMs);
+    QVERIFY2(onThePanel.change >= 3,
+             qPrintable(QStringLiteral("the focus on the panel changes it by only %1:1").arg(onThePanel.change)));
+}
+
+void tst_Keyboard::passFromTheKeyboardLeavesTheFocusShownOnCombine_data()
+{
+    QTest::addColumn<QString>("key"); // the key that presses Combine
+
+    QTest::newRow("Space") << "space";
+    QTest::newRow("Enter") << "Return";
+}
+
+// Combine, pressed from the keyboard, is disabled during the pass and gives the focus up; once
+// the pass has ended, it has the focus again and shows it as it did before.
+void tst_Keyboard::passFromTheKeyboardLeavesTheFocusShownOnCombine()
+{
+    QFETCH(QString, key);
+    ProgramOnScreen program(QStringLiteral(ORVANE_EXECUTABLE));
+    QVERIFY2(program.failure().isEmpty(), qPrintable(program.failure()));
+    const XWindows::WindowId main = program.window();
+    const QRect combine = MainWindowLayout::Command1.translated(program.onScreen().clientAreaOnScreen());
+    const QRect aroundCombine = combine.marginsAdded(QMargins(2, 2, 2, 2));
+    const QImage start = GrabScreen();
+    QVERIFY2(PressKeys({QStringLiteral("Tab"), QStringLiteral("Tab")}, main).isEmpty(), "cannot press Tab");
+    QImage focusOnCombine;
+    QVERIFY2(QTest::qWaitFor(
+                 [&] {
+                     focusOnCombine = GrabScreen();
+                     return MeasureFocusAppearance(start, focusOnCombine, combine).change >= 3;
+                 },
+                 ShowTimeoutMs),
+             "two Tabs show no focus on Combine");
+
+    QVERIFY2(PressKeys({key}).isEmpty(), qPrintable(QStringLiteral("cannot press ") + key));
+    const QString blended = program.onScreen().waitForBoxes(ProgramOnScreen::first(), ProgramOnScreen::second(),
+                                                            ExpectedBlend(ProgramOnScreen::first(), ProgramOnScreen::second()),
+                                                            PassTimeoutMs);
+    QVERIFY2(blended.isEmpty(), qPrintable(blended));
+
+    QVERIFY2(QTest::qWaitFor([&] { return GrabScreen().copy(aroundCombine) == focusOnCombine.copy(aroundCombine); },
+                             ShowTimeoutMs),
+             qPrintable(QStringLiteral("after the pass, the focus on Combine changes it by %1:1")
+                            .arg(MeasureFocusAppearance(start, GrabScreen(), combine).change)));
 }
 
 int main(int argc, char *argv[])

@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
@@ -291,6 +292,9 @@ void tst_Wayland::keepsItsFixedSizeWhenMaximized()
     window->show();
     QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     const QSize fixed = window->size();
+    QHash<const QWidget *, QRect> controlsBefore;
+    for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        controlsBefore.insert(control, control->geometry());
     // Shown to the test once the window has taken the compositor's first answer, which it then
     // acknowledges with its size on its way to the compositor.
     std::optional<QString> geometry;
@@ -317,12 +321,18 @@ void tst_Wayland::keepsItsFixedSizeWhenMaximized()
     };
     QTRY_VERIFY_WITH_TIMEOUT(answered(), ShowTimeoutMs);
 
-    QCOMPARE(window->size(), fixed);
+    // The window goes back to its normal state and size, if it ever left them.
+    QTRY_VERIFY_WITH_TIMEOUT(!handle->windowStates().testFlag(Qt::WindowMaximized), ShowTimeoutMs);
+    QTRY_COMPARE_WITH_TIMEOUT(window->size(), fixed, ShowTimeoutMs);
     QCOMPARE(handle->size(), fixed);
     // The window's size as the compositor knows it, title bar and border included.
-    QCOMPARE(LastRequest(ToplevelMessages(m_weston.protocolLog(), title), QStringLiteral("set_window_geometry"))
-                 .value_or(NoRequest),
-             *geometry);
+    QTRY_COMPARE_WITH_TIMEOUT(
+        LastRequest(ToplevelMessages(m_weston.protocolLog(), title), QStringLiteral("set_window_geometry"))
+            .value_or(NoRequest),
+        *geometry, ShowTimeoutMs);
+    // Its controls stay where the layout puts them, from the window's top left corner.
+    for (const QWidget *control : window->findChildren<QWidget *>(Qt::FindDirectChildrenOnly))
+        QCOMPARE(control->geometry(), controlsBefore.value(control));
 }
 
 int main(int argc, char *argv[])

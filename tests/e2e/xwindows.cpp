@@ -120,6 +120,68 @@ QString SendDeleteWindow(WindowId window)
     return QString();
 }
 
+QString RequestStates(WindowId window, const QStringList &states)
+{
+    const DisplayConnection display = OpenDisplay();
+    if (!display)
+        return QStringLiteral("cannot open the X display %1").arg(QString::fromLocal8Bit(qgetenv("DISPLAY")));
+    if (states.isEmpty() || states.size() > 2)
+        return QStringLiteral("one message carries one or two states, not %1").arg(states.size());
+    const ErrorTrap trap;
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display.get(), "_NET_WM_STATE", False);
+    event.xclient.format = 32;
+    constexpr long Add = 1;
+    constexpr long FromAPager = 2; // the source of the request, as the EWMH numbers them
+    event.xclient.data.l[0] = Add;
+    for (int i = 0; i < states.size(); ++i)
+        event.xclient.data.l[1 + i] = static_cast<long>(XInternAtom(display.get(), qPrintable(states.at(i)), False));
+    event.xclient.data.l[3] = FromAPager;
+    // The window manager listens on the root window for these.
+    if (XSendEvent(display.get(), DefaultRootWindow(display.get()), False,
+                   SubstructureRedirectMask | SubstructureNotifyMask, &event)
+        == 0)
+        return QStringLiteral("XSendEvent could not convert the state message");
+    XSync(display.get(), False);
+    if (trap.errorCode() != Success)
+        return QStringLiteral("the X server refused the state message (error code %1)").arg(trap.errorCode());
+    return QString();
+}
+
+QStringList States(WindowId window)
+{
+    const DisplayConnection display = OpenDisplay();
+    if (!display)
+        return {};
+    const ErrorTrap trap;
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display.get(), window, XInternAtom(display.get(), "_NET_WM_STATE", False), 0, 64, False,
+                           XA_ATOM, &type, &format, &count, &left, &data)
+            != Success
+        || !data)
+        return {};
+    const std::unique_ptr<unsigned char, int (*)(void *)> owned(data, &XFree);
+    if (type != XA_ATOM || format != 32)
+        return {};
+    // Xlib hands 32-bit items to the client as longs.
+    const auto *atoms = reinterpret_cast<const Atom *>(data);
+    QStringList names;
+    for (unsigned long i = 0; i < count; ++i) {
+        char *name = XGetAtomName(display.get(), atoms[i]);
+        if (!name)
+            continue;
+        names.append(QString::fromLatin1(name));
+        XFree(name);
+    }
+    return names;
+}
+
 std::optional<WindowClass> Class(WindowId window)
 {
     const DisplayConnection display = OpenDisplay();

@@ -4,6 +4,7 @@
 #include <QList>
 #include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -24,6 +25,16 @@ bool TakesDeleteWindow(WindowId window);
 // on its frame: a WM_PROTOCOLS client message carrying WM_DELETE_WINDOW. Returns what went
 // wrong, or an empty string once the server has accepted the message.
 QString SendDeleteWindow(WindowId window);
+
+// Asks the window manager to add the states to the window's, as a pager or a task bar does
+// (a _NET_WM_STATE client message to the root window); states are named by their atoms, such
+// as _NET_WM_STATE_MAXIMIZED_VERT, two at most. Returns what went wrong, or an empty string
+// once the server has accepted the message.
+QString RequestStates(WindowId window, const QStringList &states);
+
+// The names of the states that the window's _NET_WM_STATE holds, as its window manager has set
+// them.
+QStringList States(WindowId window);
 
 // What task bars and docks match the window to a desktop entry by.
 struct WindowClass
