@@ -9,11 +9,11 @@
 struct LoadedPicture
 {
     QImage picture;  // null when the load failed
-    QString failure; // a message naming the file and the reason; empty on success
+    QString failure; // a message naming the file, the reason and what would mend it; empty on success
 };
 
 // Reads the picture in the file at path: a BMP, PNG, JPEG or GIF file, told by its content,
 // not by its name. The file is read into memory once, and checked and decoded there, so that
 // a file that changes meanwhile can only be refused. Nothing goes to standard error: a failure
-// is the one line of its message, with the one reason why.
+// is the one line of its message, with the one reason why and what would mend it.
 LoadedPicture LoadPicture(const QString &path);
