@@ -9,10 +9,10 @@
 // The largest picture the program loads, in pixels. Each decoder checks it against the size in
 // the file's header before it allocates anything for the points, and against what it decoded.
 // A file is decoded once into a picture of four bytes a pixel, which the picture box then
-// shares where it is opaque (one with transparent points it draws over white, into a picture
-// of its own); only a BMP that can leave points undefined is decoded twice (see
-// bitmapfile.h). So this bounds a load at about 400 MB for the picture, and the file's own
-// bytes, which the loader holds while it decodes them.
+// shares where it has no alpha channel (one with an alpha channel, even if every point in it is
+// opaque, it draws over white, into a picture of its own); only a BMP that can leave points
+// undefined is decoded twice (see bitmapfile.h). So this bounds a load at about 400 MB for the
+// picture, and the file's own bytes, which the loader holds while it decodes them.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // The widest picture the program loads, in pixels: as many as a GIF can hold, and about as many
 // as libjpeg decodes. The limit is for memory too: besides the picture, a decoder keeps a row or
@@ -72,7 +72,8 @@ inline qint64 PictureBytes(QSize size, QImage::Format format)
 }
 
 // A picture of the size and format whose points are not set yet, or nothing where its memory
-// cannot be had (or where Qt refuses the size, which RefusedForSize leaves no width for). The memory is allocated here rather than by QImage itself, which reports a
-// failed allocation on Qt's message channel as well as with a null picture: a failure is the
-// loader's to tell, in its own line, whatever Qt's logging rules say.
+// cannot be had (or where Qt refuses the size, which RefusedForSize leaves no width for). The
+// memory is allocated here rather than by QImage itself, which reports a failed allocation on
+// Qt's message channel as well as with a null picture: a failure is the loader's to tell, in
+// its own line, whatever Qt's logging rules say.
 std::optional<QImage> NewPicture(QSize size, QImage::Format format);

@@ -78,7 +78,8 @@ public:
         qsizetype digits = 0;
         while (digits < m_text.size() && '0' <= m_text[digits] && m_text[digits] <= '9')
             ++digits;
-        const bool positive = std::any_of(m_text.begin(), m_text.begin() + digits, [](char digit) { return digit != '0'; });
+        const QByteArrayView number = m_text.first(digits);
+        const bool positive = std::any_of(number.begin(), number.end(), [](char digit) { return digit != '0'; });
         m_text = m_text.sliced(digits);
         return positive;
     }

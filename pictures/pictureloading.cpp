@@ -60,7 +60,8 @@ QString Mending(Mend mend, const QString &path)
     case Mend::PutFile:
         return QStringLiteral("Put a %1 picture file in its place at %2.").arg(formats, path);
     case Mend::MakeReadable:
-        return QStringLiteral("Give yourself permission to read %1, or put there a picture that you may read.").arg(path);
+        return QStringLiteral("Give yourself permission to read %1, or put there a picture that you may read.")
+            .arg(path);
     case Mend::CheckDisk:
         return QStringLiteral("Check the disk that holds %1, or put a copy of the picture there.").arg(path);
     case Mend::StartAgain:
