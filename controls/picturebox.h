@@ -20,6 +20,7 @@
 // such points: it slides beneath the controls in front of it (the first box, wider than 129
 // pixels, beneath the second; the second, taller than 66 pixels, beneath Combine, and wider
 // than 129, beneath the result), and no box shows past the client area (382 x 122 pixels).
+// All those points lie beyond the 100 x 50 points that the result box shows of a blend.
 //
 // A pass writes one point between every two rounds of the event loop. Repainting the box
 // for each of them would cost far more than the point itself (a paint and a flush of the
