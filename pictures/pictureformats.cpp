@@ -11,11 +11,12 @@
 
 // The program tells the four formats that it reads by their signatures itself rather than by
 // asking Qt's image plugins, which name only the formats whose plugins happen to be installed.
-// Every other format it names as the shared MIME database does (freedesktop.org's, in Qt Core;
-// where the system has none, as on Windows, Qt uses a copy of its own), which knows far more
-// formats than a table of the program's could. The database goes by short signatures, though,
-// and calls any text that begins with "P1 " a PBM picture; so a Netpbm or XBM file is named
-// only when its header parses too.
+// Every other format it names as the shared MIME database does, which knows far more formats
+// than a table of the program's could: freedesktop.org's, through Qt Core (Debian's Qt reads
+// the system's, and Qt built for Windows has a copy built in; without either, every file is
+// "not a picture"). The database goes by short signatures, though, and calls any text that
+// begins with "P1 " a PBM picture; so a Netpbm or XBM file is named only when its header
+// parses too.
 
 namespace {
 

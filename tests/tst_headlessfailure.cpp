@@ -3,7 +3,6 @@
 // so in exactly one line on standard error, the reason and what would mend it, and end with
 // status 1 by itself, since no one could ever dismiss a message box there.
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
