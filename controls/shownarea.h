@@ -14,9 +14,10 @@ class QWidget;
 // window itself is on screen. (When the main window's boxes have points that it does not
 // show, see picturebox.h.)
 //
-// A blend pass asks twice a point, so the area is worked out once and kept until something that could change it happens: a control in front of it, the
-// control itself or a container of it moving, being resized, shown, hidden, restacked, added or
-// removed. An event filter on each of those hears of it.
+// A blend pass asks twice a point, so the area is worked out once and kept until something
+// that could change it happens: a control in front of it, the control itself or a container
+// of it moving, being resized, shown, hidden, restacked, added or removed. An event filter on
+// each of those hears of it.
 class ShownArea : public QObject
 {
 public:
@@ -46,7 +47,10 @@ private:
         bool whole = true;
         QRegion area;
 
-        bool hold(int x, int y) const { return within(bounds, x, y) && (whole || area.contains(QPoint(x, y))); }
+        bool hold(int x, int y) const
+        {
+            return within(bounds, x, y) && (whole || area.contains(QPoint(x, y)));
+        }
     };
 
     bool holdsWorkingItOut(int x, int y) const;
