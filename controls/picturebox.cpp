@@ -66,7 +66,7 @@ void PictureBox::setPicture(const QImage &picture)
         // Shares the decoded pixels where they are already in the box's format.
         takeImage(picture.convertToFormat(QImage::Format_RGB32));
     }
-    resize(m_imageSize);
+    resize(m_shown.size());
     update();
 }
 
@@ -93,21 +93,19 @@ ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 {
     // What the window shows lies inside the box; asked first, it settles at once the many
     // points of a large picture that lie beyond the window.
-    if (!m_shownArea.holds(x, y) || !imageHolds(x, y))
+    if (!m_shownArea.holds(x, y) || !m_shown.hold(x, y))
         return CLR_INVALID;
-    return ColourWordFromRgb(m_points[indexOf(x, y)]);
+    return ColourWordFromRgb(m_shown.at(x, y));
 }
 
 void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 {
     // Beyond the box's image or outside the box, which differ until a new size takes effect
-    // (see imageHolds()). The image is asked first: its size lies in the box itself, the box's
-    // own in another object of Qt's.
-    if (!imageHolds(x, y) || x >= width() || y >= height())
+    // (see m_shown). The image is asked first: its size lies in the box itself, the box's own
+    // in another object of Qt's.
+    if (!m_shown.hold(x, y) || x >= width() || y >= height())
         return;
-    if (!m_writablePoints)
-        makePointsWritable();
-    m_writablePoints[indexOf(x, y)] = RgbFromColourWord(colour);
+    m_shown.set(x, y, RgbFromColourWord(colour));
     Include(m_unpainted, x, y);
     if (!m_frameTimer.isActive())
         m_frameTimer.start(FrameIntervalMs(screen()), Qt::PreciseTimer, this);
@@ -116,7 +114,7 @@ void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 void PictureBox::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.drawImage(event->rect(), m_shown, event->rect());
+    painter.drawImage(event->rect(), m_shown.image(), event->rect());
 }
 
 // The timer runs once, from the first write after a paint, so that each frame paints all
@@ -135,33 +133,33 @@ void PictureBox::timerEvent(QTimerEvent *event)
 
 void PictureBox::resizeEvent(QResizeEvent *event)
 {
-    if (event->size() == m_imageSize)
+    if (event->size() == m_shown.size())
         return;
     // Growing shows white where there was nothing; shrinking cuts off the right and bottom.
     QImage shown = WhiteImage(event->size());
-    QPainter(&shown).drawImage(0, 0, m_shown);
+    QPainter(&shown).drawImage(0, 0, m_shown.image());
     takeImage(std::move(shown));
 }
 
-// QImage::pixel() and setPixel() check the point and look up the image's format at every
-// call, and even scanLine() is a call into Qt, which a pass would pay for three times a point.
-// The box's image is always RGB32, and every point is checked against its size before it is
-// read or written (see imageHolds()), so its points are addressed directly, from what is taken
-// here.
 void PictureBox::takeImage(QImage image)
 {
-    m_shown = std::move(image);
-    m_imageSize = m_shown.size();
-    m_pointsPerRow = m_shown.bytesPerLine() / qsizetype(sizeof(QRgb));
-    m_points = reinterpret_cast<const QRgb *>(m_shown.constBits());
-    m_writablePoints = nullptr;
+    m_shown = Points(std::move(image));
+}
+
+PictureBox::Points::Points(QImage image)
+    : m_image(std::move(image))
+    , m_size(m_image.size())
+    , m_perRow(m_image.bytesPerLine() / qsizetype(sizeof(QRgb)))
+    , m_read(reinterpret_cast<const QRgb *>(m_image.constBits()))
+{
+    Q_ASSERT(m_image.format() == QImage::Format_RGB32);
 }
 
 // An image shares its points with the picture that it was made from, until it is written;
-// bits() gives it points of its own first. Only the first write after takeImage() asks, so
-// that a source box, which is never written, keeps sharing the decoded picture.
-void PictureBox::makePointsWritable()
+// bits() gives it points of its own first. Only the first write asks, so that a source box,
+// which is never written, keeps sharing the decoded picture.
+void PictureBox::Points::makeWritable()
 {
-    m_writablePoints = reinterpret_cast<QRgb *>(m_shown.bits());
-    m_points = m_writablePoints;
+    m_written = reinterpret_cast<QRgb *>(m_image.bits());
+    m_read = m_written;
 }

@@ -14,7 +14,13 @@
 //
 // The box keeps what it shows as an image of its own, so that it repaints what was written
 // into it after being covered, and reads come from that image instead of from the screen.
-// What of the box the window shows, which a read also asks, its ShownArea keeps.
+// What of the box the window shows, which a read also asks, its ShownArea keeps: a point that
+// the window does not show reads as the invalid colour, as one beyond the picture does. In the
+// main window's fixed layout only a box grown past its 100 x 50 pixels by a larger picture has
+// such points: it slides beneath the controls in front of it (the first box, wider than 129
+// pixels, beneath the second; the second, taller than 66 pixels, beneath Combine, and wider
+// than 129, beneath the result), and no box shows past the client area (382 x 122 pixels).
+// All those points lie beyond the 100 x 50 points that the result box shows of a blend.
 //
 // A pass writes one point between every two rounds of the event loop. Repainting the box
 // for each of them would cost far more than the point itself (a paint and a flush of the
@@ -47,30 +53,54 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
-    void takeImage(QImage image);
-    void makePointsWritable();
-
-    // Whether the box's image holds the point. The image has the box's size, but for a while:
-    // Qt tells a box that is not visible of a new size only when it shows, and the image takes
-    // the new size then (see resizeEvent()).
+    // An image in Format_RGB32 whose points a pass reads and writes directly. QImage::pixel()
+    // and setPixel() check the point and look up the image's format at every call, and even
+    // width() and scanLine() are calls into Qt, which a pass would pay for three times a point;
+    // so what the pass needs of the image is taken from it once, when it is made, and every
+    // point is checked against its size before it is read or written.
     //
-    // Defined in the class, as ShownArea::holds() is too, so that every read and write of a
-    // pass compiles it in: on Linux the controls are built position-independent, as Qt requires
-    // there, and then the compiler calls a function defined outside its class, since another
-    // library could stand in for it when the program loads.
-    bool imageHolds(int x, int y) const
+    // Its functions are defined in the class, as ShownArea::holds() is too, so that every read
+    // and write of a pass compiles them in: on Linux the controls are built position-independent,
+    // as Qt requires there, and then the compiler calls a function defined outside its class,
+    // since another library could stand in for it when the program loads.
+    class Points
     {
-        return 0 <= x && x < m_imageSize.width() && 0 <= y && y < m_imageSize.height();
-    }
+    public:
+        Points() = default;
+        explicit Points(QImage image);
+        // Moved, never copied: a copy would share the points that this one writes.
+        Points(Points &&) = default;
+        Points &operator=(Points &&) = default;
 
-    qsizetype indexOf(int x, int y) const { return y * m_pointsPerRow + x; }
+        const QImage &image() const { return m_image; }
+        QSize size() const { return m_size; }
+        bool hold(int x, int y) const { return 0 <= x && x < m_size.width() && 0 <= y && y < m_size.height(); }
+        QRgb at(int x, int y) const { return m_read[indexOf(x, y)]; }
+        void set(int x, int y, QRgb point)
+        {
+            if (!m_written)
+                makeWritable();
+            m_written[indexOf(x, y)] = point;
+        }
 
-    QImage m_shown; // in Format_RGB32, of the box's size but for a while (see imageHolds())
-    // What a pass reads and writes of m_shown, taken from it once (see takeImage()).
-    QSize m_imageSize;
-    qsizetype m_pointsPerRow = 0;
-    const QRgb *m_points = nullptr;
-    QRgb *m_writablePoints = nullptr; // the same points, once the box writes into them
+    private:
+        qsizetype indexOf(int x, int y) const { return y * m_perRow + x; }
+        void makeWritable();
+
+        QImage m_image;
+        // Taken from m_image when it is made, and never set otherwise.
+        QSize m_size;
+        qsizetype m_perRow = 0;
+        const QRgb *m_read = nullptr;
+        QRgb *m_written = nullptr; // the same points, once the image has them for its own
+    };
+
+    void takeImage(QImage image);
+
+    // What the box shows. It has the box's size, but for a while: Qt tells a box that is not
+    // visible of a new size only when it shows, and the image takes the new size then (see
+    // resizeEvent()).
+    Points m_shown;
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
     bool m_busy = false;

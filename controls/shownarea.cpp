@@ -79,7 +79,7 @@ ShownArea::Parts ShownArea::workOut() const
                 shown -= sibling->geometry().translated(-origin);
         }
     });
-    return {shown.boundingRect(), shown.rectCount() <= 1, {shown.begin(), shown.end()}};
+    return {shown.boundingRect(), shown.rectCount() <= 1, shown};
 }
 
 // The control's own events, its containers' (which include controls being added and

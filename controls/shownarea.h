@@ -2,21 +2,22 @@
 
 #include <QObject>
 #include <QRect>
+#include <QRegion>
 
 #include <optional>
-#include <vector>
 
 class QWidget;
 
 // What of a control its window shows: the control's own rectangle, cut by every container up
 // to the window and without what any control in front (later in its parent's stacking order)
 // covers at each of those levels. Other top-level windows do not count, nor does whether the
-// window itself is on screen.
+// window itself is on screen. (When the main window's boxes have points that it does not
+// show, see picturebox.h.)
 //
-// A blend pass asks twice a point, so the area is worked out once, as the rectangles that make
-// it up, and kept until something that could change it happens: a control in front of it, the
-// control itself or a container of it moving, being resized, shown, hidden, restacked, added or
-// removed. An event filter on each of those hears of it.
+// A blend pass asks twice a point, so the area is worked out once and kept until something
+// that could change it happens: a control in front of it, the control itself or a container
+// of it moving, being resized, shown, hidden, restacked, added or removed. An event filter on
+// each of those hears of it.
 class ShownArea : public QObject
 {
 public:
@@ -37,26 +38,18 @@ private:
         return rect.left() <= x && x <= rect.right() && rect.top() <= y && y <= rect.bottom();
     }
 
-    // The area as the rectangles that make it up.
+    // The area, and the smallest rectangle around it, which settles every point outside it,
+    // and every point inside it where the area is that rectangle alone, as it mostly is; only
+    // an area of several rectangles (a box that reaches beneath others) asks the region.
     struct Parts
     {
-        // The smallest rectangle around the area, which settles every point outside it, and
-        // every point inside it where the area is that rectangle alone, as it mostly is.
         QRect bounds;
         bool whole = true;
-        std::vector<QRect> rects; // the rectangles of an area that is not whole
+        QRegion area;
 
         bool hold(int x, int y) const
         {
-            if (!within(bounds, x, y))
-                return false;
-            if (whole)
-                return true;
-            for (const QRect &rect : rects) {
-                if (within(rect, x, y))
-                    return true;
-            }
-            return false;
+            return within(bounds, x, y) && (whole || area.contains(QPoint(x, y)));
         }
     };
 

@@ -9,9 +9,10 @@
 // The largest picture the program loads, in pixels. Each decoder checks it against the size in
 // the file's header before it allocates anything for the points, and against what it decoded.
 // A file is decoded once into a picture of four bytes a pixel, which the picture box then
-// shares (one with an alpha channel composed over white in its own memory, see OverWhite). So
-// this bounds the picture of a load at about 400 MB, besides the file's own bytes, which the
-// loader holds while it decodes them, and what a decoder keeps besides (see MaxDecodingBytes).
+// shares (one with an alpha channel, even if every point in it is opaque, is composed over white
+// in its own memory, see OverWhite). So this bounds the picture of a load at about 400 MB,
+// besides the file's own bytes, which the loader holds while it decodes them, and what a
+// decoder keeps besides (see MaxDecodingBytes).
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 // The most memory that a decoding takes besides the file's bytes: the picture, and what the
 // format's decoding cannot do without (the coefficients of a JPEG of several scans, see
@@ -82,9 +83,10 @@ inline qint64 PictureBytes(QSize size, QImage::Format format)
 }
 
 // A picture of the size and format whose points are not set yet, or nothing where its memory
-// cannot be had (or where Qt refuses the size, which RefusedForSize leaves no width for). The memory is allocated here rather than by QImage itself, which reports a
-// failed allocation on Qt's message channel as well as with a null picture: a failure is the
-// loader's to tell, in its own line, whatever Qt's logging rules say.
+// cannot be had (or where Qt refuses the size, which RefusedForSize leaves no width for). The
+// memory is allocated here rather than by QImage itself, which reports a failed allocation on
+// Qt's message channel as well as with a null picture: a failure is the loader's to tell, in
+// its own line, whatever Qt's logging rules say.
 std::optional<QImage> NewPicture(QSize size, QImage::Format format);
 
 // The picture as a picture box shows it: a picture with alpha (in Format_ARGB32, as the

@@ -1,85 +1,167 @@
 #include "pictureformats.h"
 
+#include <QByteArray>
+#include <QMimeDatabase>
+#include <QMimeType>
+
 #include <algorithm>
 #include <array>
+#include <cctype>
+#include <optional>
 
-// The program tells formats by their signatures itself rather than by asking Qt's image
-// plugins: Qt names only the formats whose plugins happen to be installed, and the program
-// refuses all but four whatever plugins there are.
+// The program tells the four formats that it reads by their signatures itself rather than by
+// asking Qt's image plugins, which name only the formats whose plugins happen to be installed.
+// Every other format it names as the shared MIME database does, which knows far more formats
+// than a table of the program's could: freedesktop.org's, through Qt Core (Debian's Qt reads
+// the system's, and Qt built for Windows has a copy built in; without either, every file is
+// "not a picture"). The database goes by short signatures, though, and calls any text that
+// begins with "P1 " a PBM picture; so a Netpbm or XBM file is named only when its header
+// parses too.
 
 namespace {
 
-struct Signature
-{
-    qsizetype offset; // where the signature lies in the file
-    QByteArrayView bytes;
-};
-
-struct KnownFormat
+struct ReadFormat
 {
     PictureFormat format;
-    Signature signature;
-    const char *other = nullptr; // what the file is, for a format that the program does not read
-    Signature alsoAt{};          // a second signature that must match as well, when the first is short
+    QByteArrayView signature; // the file's first bytes
 };
 
-constexpr std::array KnownFormats{
-    KnownFormat{PictureFormat::Bmp, {0, "BM"}},
-    KnownFormat{PictureFormat::Png, {0, "\x89PNG\r\n\x1a\n"}},
-    KnownFormat{PictureFormat::Jpeg, {0, "\xFF\xD8\xFF"}},
-    KnownFormat{PictureFormat::Gif, {0, "GIF87a"}},
-    KnownFormat{PictureFormat::Gif, {0, "GIF89a"}},
-    KnownFormat{PictureFormat::Other, {0, QByteArrayView("\0\0\1\0", 4)}, "an ICO picture (an icon)"},
-    KnownFormat{PictureFormat::Other, {0, QByteArrayView("\0\0\2\0", 4)}, "a CUR picture (a cursor)"},
-    KnownFormat{PictureFormat::Other, {0, "/* XPM */"}, "an XPM picture"},
-    KnownFormat{PictureFormat::Other, {0, "#define "}, "an XBM picture"},
-    KnownFormat{PictureFormat::Other, {0, "P1"}, "a PBM picture"},
-    KnownFormat{PictureFormat::Other, {0, "P4"}, "a PBM picture"},
-    KnownFormat{PictureFormat::Other, {0, "P2"}, "a PGM picture"},
-    KnownFormat{PictureFormat::Other, {0, "P5"}, "a PGM picture"},
-    KnownFormat{PictureFormat::Other, {0, "P3"}, "a PPM picture"},
-    KnownFormat{PictureFormat::Other, {0, "P6"}, "a PPM picture"},
-    KnownFormat{PictureFormat::Other, {0, "P7"}, "a PAM picture"},
-    KnownFormat{PictureFormat::Other, {0, "RIFF"}, "a WebP picture", {8, "WEBP"}},
-    KnownFormat{PictureFormat::Other, {0, QByteArrayView("II*\0", 4)}, "a TIFF picture"},
-    KnownFormat{PictureFormat::Other, {0, QByteArrayView("MM\0*", 4)}, "a TIFF picture"},
-    KnownFormat{PictureFormat::Other, {0, "<svg"}, "an SVG picture"},
-    KnownFormat{PictureFormat::Other, {0, "8BPS"}, "a Photoshop (PSD) picture"},
-    KnownFormat{PictureFormat::Other, {0, "qoif"}, "a QOI picture"},
-    KnownFormat{PictureFormat::Other, {0, "icns"}, "an ICNS picture (an icon)"},
-    KnownFormat{PictureFormat::Other, {0, "DDS "}, "a DDS picture"},
-    KnownFormat{PictureFormat::Other, {0, QByteArrayView("\0\0\0\x0CjP  \r\n\x87\n", 12)}, "a JPEG 2000 picture"},
-    KnownFormat{PictureFormat::Other, {0, "\xFF\x4F\xFF\x51"}, "a JPEG 2000 picture"},
-    KnownFormat{PictureFormat::Other, {0, "\xFF\x0A"}, "a JPEG XL picture"},
-    KnownFormat{PictureFormat::Other, {0, QByteArrayView("\0\0\0\x0CJXL \r\n\x87\n", 12)}, "a JPEG XL picture"},
-    KnownFormat{PictureFormat::Other, {4, "ftypavif"}, "an AVIF picture"},
-    KnownFormat{PictureFormat::Other, {4, "ftypheic"}, "a HEIF picture"},
-    KnownFormat{PictureFormat::Other, {4, "ftypmif1"}, "a HEIF picture"},
+constexpr std::array ReadFormats{
+    ReadFormat{PictureFormat::Bmp, "BM"},
+    ReadFormat{PictureFormat::Png, "\x89PNG\r\n\x1a\n"},
+    ReadFormat{PictureFormat::Jpeg, "\xFF\xD8\xFF"},
+    ReadFormat{PictureFormat::Gif, "GIF87a"},
+    ReadFormat{PictureFormat::Gif, "GIF89a"},
 };
 
-bool Matches(QByteArrayView file, Signature signature)
+// The database reads no more than this of a file to tell its type, as when it is handed a
+// device instead of the data (QMimeDatabase::mimeTypeForData(QIODevice *) reads this much too).
+constexpr qsizetype BytesForTheDatabase = 16 * 1024;
+
+// Reads a header of plain text, token by token.
+class HeaderText
 {
-    return signature.bytes.isEmpty()
-           || (file.size() >= signature.offset + signature.bytes.size()
-               && file.sliced(signature.offset, signature.bytes.size()) == signature.bytes);
+public:
+    explicit HeaderText(QByteArrayView text)
+        : m_text(text)
+    {
+    }
+
+    bool skip(QByteArrayView literal)
+    {
+        if (!m_text.startsWith(literal))
+            return false;
+        m_text = m_text.sliced(literal.size());
+        return true;
+    }
+
+    // Blanks, tabs and line ends, and, where the format allows them, comments from '#' to the
+    // end of the line; whether there was any.
+    bool skipSpace(bool comments = false)
+    {
+        const qsizetype before = m_text.size();
+        while (!m_text.isEmpty()) {
+            if (comments && m_text.front() == '#') {
+                const qsizetype lineEnd = m_text.indexOf('\n');
+                m_text = lineEnd < 0 ? QByteArrayView() : m_text.sliced(lineEnd);
+            } else if (IsSpace(m_text.front())) {
+                m_text = m_text.sliced(1);
+            } else {
+                break;
+            }
+        }
+        return m_text.size() != before;
+    }
+
+    // A decimal number greater than 0.
+    bool skipSize()
+    {
+        qsizetype digits = 0;
+        while (digits < m_text.size() && '0' <= m_text[digits] && m_text[digits] <= '9')
+            ++digits;
+        const QByteArrayView number = m_text.first(digits);
+        const bool positive = std::any_of(number.begin(), number.end(), [](char digit) { return digit != '0'; });
+        m_text = m_text.sliced(digits);
+        return positive;
+    }
+
+    // A C identifier, which an XBM file's names are.
+    QByteArrayView takeName()
+    {
+        qsizetype length = 0;
+        while (length < m_text.size()
+               && (m_text[length] == '_' || std::isalnum(static_cast<unsigned char>(m_text[length]))))
+            ++length;
+        const QByteArrayView name = m_text.first(length);
+        m_text = m_text.sliced(length);
+        return name;
+    }
+
+private:
+    static bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+    QByteArrayView m_text;
+};
+
+// A Netpbm header: "P1" to "P6", then the width and the height in decimal, each after
+// whitespace or comments, and whitespace after them.
+bool HasNetpbmHeader(QByteArrayView file)
+{
+    if (file.size() < 2 || file[0] != 'P' || file[1] < '1' || file[1] > '6')
+        return false;
+    HeaderText header(file.sliced(2));
+    return header.skipSpace(true) && header.skipSize() && header.skipSpace(true) && header.skipSize()
+           && header.skipSpace(true);
 }
 
-// An SVG file may start with an XML declaration, comments or a document type before its
-// svg element; one is looked for in the file's first kilobyte.
-bool IsSvgInXml(QByteArrayView file)
+// An XBM header: "#define <name>_width <size>" and "#define <name>_height <size>", the same
+// name in both, as the file's first two lines.
+bool HasXbmHeader(QByteArrayView file)
 {
-    return file.startsWith("<?xml") && file.first(std::min<qsizetype>(file.size(), 1024)).contains("<svg");
+    HeaderText header(file);
+    std::optional<QByteArrayView> firstName;
+    for (QByteArrayView size : {QByteArrayView("_width"), QByteArrayView("_height")}) {
+        header.skipSpace();
+        if (!header.skip("#define") || !header.skipSpace())
+            return false;
+        const QByteArrayView name = header.takeName();
+        if (!name.endsWith(size))
+            return false;
+        const QByteArrayView stem = name.chopped(size.size());
+        if (firstName && *firstName != stem)
+            return false;
+        firstName = stem;
+        if (!header.skipSpace() || !header.skipSize())
+            return false;
+    }
+    return header.skipSpace();
+}
+
+// What the shared MIME database calls a picture of another format, as in "TIFF image"; empty
+// for a file that it does not take for a picture, or takes for one only by a signature that
+// the rest of the header belies.
+QString OtherPictureFormat(QByteArrayView file)
+{
+    const QMimeDatabase database;
+    if (HasXbmHeader(file))
+        return database.mimeTypeForName(QStringLiteral("image/x-xbitmap")).comment();
+    // Handed over without a copy: the bytes outlive the call.
+    const QMimeType type = database.mimeTypeForData(
+        QByteArray::fromRawData(file.data(), std::min(file.size(), BytesForTheDatabase)));
+    if (!type.name().startsWith(QLatin1String("image/")))
+        return QString();
+    if (type.inherits(QStringLiteral("image/x-portable-anymap")) && !HasNetpbmHeader(file))
+        return QString();
+    return type.comment();
 }
 
 } // namespace
 
 IdentifiedFormat IdentifyFormat(QByteArrayView file)
 {
-    for (const KnownFormat &known : KnownFormats) {
-        if (Matches(file, known.signature) && Matches(file, known.alsoAt))
-            return {known.format, known.other ? QString::fromLatin1(known.other) : QString()};
+    for (const ReadFormat &read : ReadFormats) {
+        if (file.startsWith(read.signature))
+            return {read.format, QString()};
     }
-    if (IsSvgInXml(file))
-        return {PictureFormat::Other, QStringLiteral("an SVG picture")};
-    return {};
+    return {PictureFormat::Other, OtherPictureFormat(file)};
 }

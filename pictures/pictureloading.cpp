@@ -19,7 +19,7 @@
 // from them (pictureformats.h), and hands them to that format's decoder (bitmapfile.h,
 // pngfile.h, jpegfile.h, giffile.h), which checks the size in the header against the limit
 // before it allocates anything for the points. The decoder's outcome becomes the one line of a
-// failure (Reason).
+// failure: the reason (Reason), then what would mend it (Mending).
 
 namespace {
 
@@ -27,14 +27,72 @@ namespace {
 // channels with alpha stored without compression, takes eight bytes a point, 800 MB.
 constexpr qint64 MaxFileBytes = 1'000'000'000;
 
+// What would mend a failure, for the user to do.
+enum class Mend {
+    PutPicture,     // nothing that could be a picture is there
+    PutFile,        // something there is not a file at all
+    MakeReadable,   // the file is there, but the user may not read it
+    CheckDisk,      // the system could not read the file
+    StartAgain,     // the file changed while it was read
+    PutSmaller,     // the picture, or its file, is larger than the program loads
+    FreeMemory,     // the picture is within the limit, but the memory for it is not there
+    PutWhole,       // the picture is damaged
+    SaveAsRead,     // a picture of another format
+    SaveAsKindRead, // a kind of picture that the program does not read, in a format that it does
+};
+
+// Why a file could not be loaded, and what would mend it.
+struct Refusal
+{
+    QString reason;
+    Mend mend;
+};
+
+// The sentence that follows the reason, naming the file's path again so that it can be
+// copied from the line.
+QString Mending(Mend mend, const QString &path)
+{
+    const QString formats = QLatin1String(AnyFormatRead);
+    switch (mend) {
+    case Mend::PutPicture:
+        return QStringLiteral("Put a %1 picture at %2.").arg(formats, path);
+    case Mend::PutFile:
+        return QStringLiteral("Put a %1 picture file in its place at %2.").arg(formats, path);
+    case Mend::MakeReadable:
+        return QStringLiteral("Give yourself permission to read %1, or put there a picture that you may read.")
+            .arg(path);
+    case Mend::CheckDisk:
+        return QStringLiteral("Check the disk that holds %1, or put a copy of the picture there.").arg(path);
+    case Mend::StartAgain:
+        return QStringLiteral("Start the program again once %1 is written in full.").arg(path);
+    case Mend::PutSmaller:
+        return QStringLiteral("Put a smaller picture at %1.").arg(path);
+    case Mend::FreeMemory:
+        return QStringLiteral("Close other programs to free memory, or put a smaller picture at %1.").arg(path);
+    case Mend::PutWhole:
+        return QStringLiteral("Put a whole, undamaged copy of the picture at %1.").arg(path);
+    case Mend::SaveAsRead:
+        return QStringLiteral("Save the picture as %1 at %2.").arg(formats, path);
+    case Mend::SaveAsKindRead:
+        return QStringLiteral("Save the picture again, as this program reads it, at %1.").arg(path);
+    }
+    return QString();
+}
+
 qint64 Megabytes(qint64 bytes)
 {
     return qint64(std::ceil(double(bytes) / 1'000'000));
 }
 
-QString NotEnoughMemory(qint64 bytes)
+Refusal NotEnoughMemory(qint64 bytes)
 {
-    return QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(Megabytes(bytes));
+    return {QStringLiteral("there is not enough memory to load it (about %1 MB needed).").arg(Megabytes(bytes)),
+            Mend::FreeMemory};
+}
+
+Refusal CannotRead(const OpenedFile &file)
+{
+    return {QStringLiteral("the file cannot be read (%1).").arg(file.systemMessage()), Mend::CheckDisk};
 }
 
 // A file's bytes, read once; what the decoders check and decode.
@@ -46,43 +104,44 @@ struct FileBytes
     QByteArrayView view() const { return {data.get(), size}; }
 };
 
-// Why the file could not be opened as a regular file to read, as the last part of a message.
-QString Reason(const OpenedFile &file)
+// Why the file could not be opened as a regular file to read, and what would mend it.
+Refusal Reason(const OpenedFile &file)
 {
     using Failure = OpenedFile::Failure;
     switch (file.failure()) {
     case Failure::None:
         break;
     case Failure::DoesNotExist:
-        return QStringLiteral("the file does not exist.");
+        return {QStringLiteral("the file does not exist."), Mend::PutPicture};
     case Failure::PermissionDenied:
-        return QStringLiteral("the file cannot be read (permission denied).");
+        return {QStringLiteral("the file cannot be read (permission denied)."), Mend::MakeReadable};
     case Failure::TooManySymbolicLinks:
-        return QStringLiteral("the file cannot be reached (too many levels of symbolic links).");
+        return {QStringLiteral("the file cannot be reached (too many levels of symbolic links)."), Mend::PutFile};
     case Failure::Directory:
-        return QStringLiteral("it is a directory, not a file.");
+        return {QStringLiteral("it is a directory, not a file."), Mend::PutFile};
     case Failure::NotRegularFile:
-        return QStringLiteral("it is not a regular file (but a device, a pipe or a socket).");
+        return {QStringLiteral("it is not a regular file (but a device, a pipe or a socket)."), Mend::PutFile};
     case Failure::Other:
-        return QStringLiteral("the file cannot be read (%1).").arg(file.systemMessage());
+        return CannotRead(file);
     }
-    return QString();
+    return {QString(), Mend::CheckDisk};
 }
 
 // Opens the file and reads the whole of it, of the size that the opened file had, or says why
 // not: a file that shrinks or grows meanwhile is refused, rather than decoded from a mixture.
-std::variant<FileBytes, QString> ReadWhole(const std::filesystem::path &path)
+std::variant<FileBytes, Refusal> ReadWhole(const std::filesystem::path &path)
 {
     OpenedFile file(path);
     if (file.failure() != OpenedFile::Failure::None)
         return Reason(file);
     const qint64 size = file.size();
     if (size == 0)
-        return QStringLiteral("the file is empty.");
+        return Refusal{QStringLiteral("the file is empty."), Mend::PutPicture};
     if (size > MaxFileBytes) {
-        return QStringLiteral("the file is too large: %1 MB, more than any picture within the limit takes (%2 MB).")
-            .arg(Megabytes(size))
-            .arg(MaxFileBytes / 1'000'000);
+        return Refusal{QStringLiteral("the file is too large: %1 MB, more than any picture within the limit takes (%2 MB).")
+                           .arg(Megabytes(size))
+                           .arg(MaxFileBytes / 1'000'000),
+                       Mend::PutSmaller};
     }
     FileBytes bytes{std::unique_ptr<char[]>(new (std::nothrow) char[size_t(size)]), size};
     if (!bytes.data)
@@ -91,20 +150,20 @@ std::variant<FileBytes, QString> ReadWhole(const std::filesystem::path &path)
     while (read < size) {
         const qint64 more = file.read(bytes.data.get() + read, size - read);
         if (more < 0)
-            return QStringLiteral("the file cannot be read (%1).").arg(file.systemMessage());
+            return CannotRead(file);
         if (more == 0)
             break;
         read += more;
     }
     char beyond = 0;
     if (read != size || file.read(&beyond, 1) != 0)
-        return QStringLiteral("the file changed while it was read.");
+        return Refusal{QStringLiteral("the file changed while it was read."), Mend::StartAgain};
     return bytes;
 }
 
-// The reason of a failure, as the last part of its message. The memory that a decoding needs
-// comes on top of the file's bytes, which the loader holds meanwhile.
-QString Reason(const DecodedPicture &decoded, qint64 fileBytes)
+// Why the decoder made no picture of the file, and what would mend it. The memory that a
+// decoding needs comes on top of the file's bytes, which the loader holds meanwhile.
+Refusal Reason(const DecodedPicture &decoded, PictureFormat format, qint64 fileBytes)
 {
     using Outcome = DecodedPicture::Outcome;
     switch (decoded.outcome) {
@@ -112,33 +171,37 @@ QString Reason(const DecodedPicture &decoded, qint64 fileBytes)
         break;
     case Outcome::Damaged:
         if (decoded.detail.isEmpty())
-            return QStringLiteral("the picture is damaged (cut short or inconsistent).");
-        return QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(decoded.detail);
+            return {QStringLiteral("the picture is damaged (cut short or inconsistent)."), Mend::PutWhole};
+        return {QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(decoded.detail),
+                Mend::PutWhole};
     case Outcome::TooLarge: {
         if (!decoded.detail.isEmpty())
-            return QStringLiteral("the picture is too large: %1.").arg(decoded.detail);
+            return {QStringLiteral("the picture is too large: %1.").arg(decoded.detail), Mend::PutSmaller};
         const QSize size = decoded.claimedSize;
         if (qint64(size.width()) * size.height() > MaxPicturePixels) {
-            return QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of %3 million pixels.")
-                .arg(size.width())
-                .arg(size.height())
-                .arg(MaxPicturePixels / 1'000'000);
+            return {QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of %3 million pixels.")
+                        .arg(size.width())
+                        .arg(size.height())
+                        .arg(MaxPicturePixels / 1'000'000),
+                    Mend::PutSmaller};
         }
-        return QStringLiteral("the picture is too large: %1 x %2 pixels, wider than the limit of %3 pixels.")
-            .arg(size.width())
-            .arg(size.height())
-            .arg(MaxPictureWidth);
+        return {QStringLiteral("the picture is too large: %1 x %2 pixels, wider than the limit of %3 pixels.")
+                    .arg(size.width())
+                    .arg(size.height())
+                    .arg(MaxPictureWidth),
+                Mend::PutSmaller};
     }
     case Outcome::OutOfMemory:
         return NotEnoughMemory(decoded.neededBytes + fileBytes);
     case Outcome::KindNotRead:
-        return QStringLiteral("it is %1.").arg(decoded.detail);
+        return {QStringLiteral("it is %1.").arg(decoded.detail),
+                format == PictureFormat::Other ? Mend::SaveAsRead : Mend::SaveAsKindRead};
     }
-    return QString();
+    return {};
 }
 
-// What the format's decoder makes of the file; a format known by its signature but not read
-// is named.
+// What the format's decoder makes of the file; a picture of a format that the program does not
+// read is named.
 DecodedPicture Decoded(const IdentifiedFormat &identified, QByteArrayView file)
 {
     switch (identified.format) {
@@ -153,34 +216,38 @@ DecodedPicture Decoded(const IdentifiedFormat &identified, QByteArrayView file)
     case PictureFormat::Other:
         break;
     }
-    return DecodedPicture::KindNotRead(QStringLiteral("%1; %2").arg(identified.other, QLatin1String(FormatsRead)));
+    return DecodedPicture::KindNotRead(
+        QStringLiteral("a picture of another format (%1); %2").arg(identified.other, QLatin1String(FormatsRead)));
 }
 
 } // namespace
 
 LoadedPicture LoadPicture(const std::filesystem::path &path)
 {
-    const auto failed = [&path](const QString &reason) {
-        return LoadedPicture{QImage(), QStringLiteral("Cannot load the picture %1: %2").arg(ReadablePath(path), reason)};
+    const auto failed = [&path](const Refusal &refusal) {
+        const QString shownPath = ReadablePath(path);
+        return LoadedPicture{QImage(), QStringLiteral("Cannot load the picture %1: %2 %3")
+                                           .arg(shownPath, refusal.reason, Mending(refusal.mend, shownPath))};
     };
 
-    std::variant<FileBytes, QString> read = ReadWhole(path);
-    if (const QString *reason = std::get_if<QString>(&read))
-        return failed(*reason);
+    std::variant<FileBytes, Refusal> read = ReadWhole(path);
+    if (const Refusal *refusal = std::get_if<Refusal>(&read))
+        return failed(*refusal);
     const QByteArrayView bytes = std::get<FileBytes>(read).view();
 
     const IdentifiedFormat identified = IdentifyFormat(bytes);
     if (identified.format == PictureFormat::Other && identified.other.isEmpty()) {
-        return failed(QStringLiteral("it is not a picture that this program can read; %1 "
-                                     "(only the file's content counts, not its name).")
-                          .arg(QLatin1String(FormatsRead)));
+        return failed({QStringLiteral("it is not a picture that this program can read; %1 "
+                                      "(only the file's content counts, not its name).")
+                           .arg(QLatin1String(FormatsRead)),
+                       Mend::PutPicture});
     }
     DecodedPicture decoded = Decoded(identified, bytes);
     if (decoded.outcome != DecodedPicture::Outcome::Decoded)
-        return failed(Reason(decoded, bytes.size()));
+        return failed(Reason(decoded, identified.format, bytes.size()));
     // What was decoded is checked against the limit too, whatever the header said.
     if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoded.picture.width(), decoded.picture.height()))
-        return failed(Reason(*tooLarge, bytes.size()));
+        return failed(Reason(*tooLarge, identified.format, bytes.size()));
     return {std::move(decoded.picture), QString()};
 }
 

@@ -1,15 +1,16 @@
 // The real program on Qt's platforms that show windows to no one (offscreen, which the
 // headless tests use, and minimal), started beside pictures that it cannot load: it must say
-// so in exactly one line on standard error and end with status 1 by itself, since no one could
-// ever dismiss a message box there.
+// so in exactly one line on standard error, the reason and what would mend it, and end with
+// status 1 by itself, since no one could ever dismiss a message box there.
 #include <QBuffer>
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include "loadingsupport.h"
 
 #ifndef ORVANE_EXECUTABLE
 #error "ORVANE_EXECUTABLE must give the path of the built program"
@@ -49,16 +50,24 @@ void tst_HeadlessFailure::reportsInOneLineAndEnds_data()
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("second");
     QTest::addColumn<QString>("reported");
+    QTest::addColumn<QString>("reason");
+    // Whether the program has a runtime directory (XDG_RUNTIME_DIR). Where it has none, Qt warns
+    // of it on standard error before the program's line, in a line of its own.
+    QTest::addColumn<bool>("runtimeDirectory");
 
     const QByteArray bitmap = Encoded("BMP");
     const QByteArray png = Encoded("PNG");
     const QByteArray cutPng = png.first(png.size() / 2);
+    const QString missing = QStringLiteral("the file does not exist.");
     QTest::newRow("offscreen, first picture missing")
-        << QStringLiteral("offscreen") << QByteArray() << bitmap << QStringLiteral("image1.bmp");
+        << QStringLiteral("offscreen") << QByteArray() << bitmap << QStringLiteral("image1.bmp") << missing << true;
     QTest::newRow("offscreen, second picture a PNG cut short")
-        << QStringLiteral("offscreen") << bitmap << cutPng << QStringLiteral("image2.bmp");
+        << QStringLiteral("offscreen") << bitmap << cutPng << QStringLiteral("image2.bmp")
+        << QStringLiteral("the picture is damaged (cut short or inconsistent): the file ends early.") << true;
     QTest::newRow("minimal, first picture missing")
-        << QStringLiteral("minimal") << QByteArray() << bitmap << QStringLiteral("image1.bmp");
+        << QStringLiteral("minimal") << QByteArray() << bitmap << QStringLiteral("image1.bmp") << missing << true;
+    QTest::newRow("offscreen, first picture missing, no runtime directory")
+        << QStringLiteral("offscreen") << QByteArray() << bitmap << QStringLiteral("image1.bmp") << missing << false;
 }
 
 void tst_HeadlessFailure::reportsInOneLineAndEnds()
@@ -67,6 +76,8 @@ void tst_HeadlessFailure::reportsInOneLineAndEnds()
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
     QFETCH(QString, reported);
+    QFETCH(QString, reason);
+    QFETCH(bool, runtimeDirectory);
 
     const QTemporaryDir directory;
     QVERIFY2(directory.isValid(), qPrintable(directory.errorString()));
@@ -82,10 +93,12 @@ void tst_HeadlessFailure::reportsInOneLineAndEnds()
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), platform);
-    // Without a runtime directory of its own Qt warns of it on standard error, which the test reads.
-    const QTemporaryDir runtimeDirectory;
-    QVERIFY2(runtimeDirectory.isValid(), qPrintable(runtimeDirectory.errorString()));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeDirectory.path());
+    const QTemporaryDir runtime;
+    QVERIFY2(runtime.isValid(), qPrintable(runtime.errorString()));
+    if (runtimeDirectory)
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    else
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
 
     QProcess run;
     run.setProcessEnvironment(environment);
@@ -105,12 +118,13 @@ void tst_HeadlessFailure::reportsInOneLineAndEnds()
     QCOMPARE(run.exitCode(), 1);
     QCOMPARE(run.readAllStandardOutput(), QByteArray());
 
-    const QString path = QDir::toNativeSeparators(
-        QFileInfo(directory.path()).canonicalFilePath() + QLatin1Char('/') + reported);
-    QVERIFY2(standardError.count(QLatin1Char('\n')) == 1 && standardError.endsWith(QLatin1Char('\n')),
-             qPrintable(QStringLiteral("standard error must hold exactly one line, not: ") + standardError));
-    QVERIFY2(standardError.contains(path),
-             qPrintable(QStringLiteral("standard error must name %1, not: %2").arg(path, standardError)));
+    const QString path = QFileInfo(directory.path()).canonicalFilePath() + QLatin1Char('/') + reported;
+    const QString line = Failure(path, reason) + QLatin1Char('\n');
+    // What Qt may write first, where the program has no runtime directory, is Qt's own.
+    const QString programsPart = runtimeDirectory ? standardError : standardError.right(line.size());
+    QCOMPARE(programsPart, line);
+    QVERIFY2(standardError.count(line) == 1,
+             qPrintable(QStringLiteral("standard error must end in the program's one line, not: ") + standardError));
 }
 
 QTEST_GUILESS_MAIN(tst_HeadlessFailure)

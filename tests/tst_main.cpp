@@ -69,6 +69,8 @@ private slots:
     void controlsReadWellUnderADarkScheme();
     void combineDrawsTheBlend_data();
     void combineDrawsTheBlend();
+    void largeFirstPictureIsHiddenOnlyPastTheResultsReach_data();
+    void largeFirstPictureIsHiddenOnlyPastTheResultsReach();
     void combineIsDisabledWhileThePassRuns();
     void windowStaysLiveWhileThePassRuns();
     void pointerShowsThatThePassWorks();
@@ -449,6 +451,44 @@ void tst_Main::combineDrawsTheBlend()
     // A second click draws every point again, with the same result.
     QTest::mouseClick(combine, Qt::LeftButton);
     QTRY_COMPARE(ShownOnScreen(picture3), expected);
+}
+
+void tst_Main::largeFirstPictureIsHiddenOnlyPastTheResultsReach_data()
+{
+    QTest::addColumn<QPoint>("point"); // of the first picture
+    QTest::addColumn<bool>("shown");
+
+    // The first box at (11, 10) in the client area of 382 x 122 pixels, grown to 400 x 150; in
+    // front of it the second box at (140, 10), 100 x 50, Combine at (144, 76), 84 x 29, and the
+    // result at (269, 10), 100 x 50. So in the first picture's own points, nothing is hidden
+    // within the 100 x 50 of the result box.
+    QTest::newRow("the last point that the result box takes") << QPoint(99, 49) << true;
+    QTest::newRow("just left of the second box") << QPoint(128, 0) << true;
+    QTest::newRow("beneath the second box") << QPoint(129, 0) << false;
+    QTest::newRow("below the second box") << QPoint(129, 50) << true;
+    QTest::newRow("beneath Combine") << QPoint(133, 66) << false;
+    QTest::newRow("right of Combine") << QPoint(217, 66) << true;
+    QTest::newRow("beneath the result") << QPoint(258, 0) << false;
+    QTest::newRow("the last point inside the client area") << QPoint(370, 111) << true;
+    QTest::newRow("past the client area's right edge") << QPoint(371, 100) << false;
+    QTest::newRow("past the client area's bottom edge") << QPoint(0, 112) << false;
+}
+
+void tst_Main::largeFirstPictureIsHiddenOnlyPastTheResultsReach()
+{
+    QFETCH(QPoint, point);
+    QFETCH(bool, shown);
+    const ProgramDirectory directory(Pattern({400, 150}, 1), Pattern({100, 50}, 2));
+    Main window;
+    QCOMPARE(window.loadPictures(directory.path()), QString());
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const auto *picture1 = window.findChild<PictureBox *>(QStringLiteral("Picture1"));
+
+    const ColourWord read = picture1->readPixel(point.x(), point.y());
+    QCOMPARE(read == CLR_INVALID, !shown);
+    if (shown)
+        QCOMPARE(read, ColourWordFromRgb(directory.first().pixel(point)));
 }
 
 void tst_Main::combineIsDisabledWhileThePassRuns()

@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QImageReader>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -229,9 +230,17 @@ QString DamagedBecause(const QString &detail)
 
 const QString FormatsRead = QStringLiteral("this program reads BMP, PNG, JPEG and GIF pictures");
 
-QString Named(const char *what)
+const QString NotAPicture = "it is not a picture that this program can read; " + FormatsRead
+                            + " (only the file's content counts, not its name).";
+
+// The reason for a picture of the format of this MIME type, which the program names as the
+// shared MIME database does; a file of a type that the database does not know is none.
+QString Named(const char *mimeType)
 {
-    return QStringLiteral("it is %1; %2.").arg(QLatin1String(what), FormatsRead);
+    const QMimeType type = QMimeDatabase().mimeTypeForName(QLatin1String(mimeType));
+    if (!type.isValid())
+        return NotAPicture;
+    return QStringLiteral("it is a picture of another format (%1); %2.").arg(type.comment(), FormatsRead);
 }
 
 QString TooLarge(qint64 width, qint64 height)
@@ -379,9 +388,7 @@ void tst_PictureLoading::saysWhyAPictureCannotBeLoaded_data()
 
     QTest::newRow("missing") << QByteArray() << "the file does not exist.";
     QTest::newRow("empty") << QByteArray("") << "the file is empty.";
-    QTest::newRow("text") << QByteArray("not a picture\n")
-                          << "it is not a picture that this program can read; " + FormatsRead
-                                 + " (only the file's content counts, not its name).";
+    QTest::newRow("text") << QByteArray("not a picture\n") << NotAPicture;
     QTest::newRow("too large") << BmpHeader(16000, 9000)
                                << "the picture is too large: 16000 x 9000 pixels, more than the "
                                   "limit of 100 million pixels.";
@@ -698,24 +705,37 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     twoColours.fill(0);
     for (int i = 0; i < 8; ++i)
         twoColours.setPixel(i, i, 1);
-    QTest::newRow("XPM") << Entry::File << Encoded(pattern, "XPM") << 0 << Named("an XPM picture");
+    QTest::newRow("XPM") << Entry::File << Encoded(pattern, "XPM") << 0 << Named("image/x-xpixmap");
     // Written by hand: Qt's XBM writer reads memory that it never set.
     QTest::newRow("XBM") << Entry::File
                          << QByteArray("#define line_width 8\n#define line_height 2\nstatic char line_bits[] = {\n  0x01, 0x02 };\n")
-                         << 0 << Named("an XBM picture");
-    QTest::newRow("PBM") << Entry::File << Encoded(twoColours, "PBM") << 0 << Named("a PBM picture");
+                         << 0 << Named("image/x-xbitmap");
+    QTest::newRow("PBM") << Entry::File << Encoded(twoColours, "PBM") << 0 << Named("image/x-portable-bitmap");
     QTest::newRow("PGM") << Entry::File << Encoded(pattern.convertToFormat(QImage::Format_Grayscale8), "PGM") << 0
-                         << Named("a PGM picture");
-    QTest::newRow("PPM") << Entry::File << Encoded(pattern, "PPM") << 0 << Named("a PPM picture");
+                         << Named("image/x-portable-graymap");
+    QTest::newRow("PPM") << Entry::File << Encoded(pattern, "PPM") << 0 << Named("image/x-portable-pixmap");
     // An icon of one 14000 x 14000 PNG, which Qt's ICO reader decoded, having checked only the
     // icon directory's 256 x 256.
     const QByteArray icon = QByteArray("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0", 14) + QByteArray(8, '\0') + PngClaiming(14000, 14000);
-    QTest::newRow("ICO holding a large PNG") << Entry::File << icon << 0 << Named("an ICO picture (an icon)");
+    QTest::newRow("ICO holding a large PNG") << Entry::File << icon << 0 << Named("image/vnd.microsoft.icon");
     QTest::newRow("SVG") << Entry::File << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n") << 0
-                         << Named("an SVG picture");
+                         << Named("image/svg+xml");
     QTest::newRow("WebP") << Entry::File << QByteArray("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0", 34)
-                          << 0 << Named("a WebP picture");
-    QTest::newRow("TIFF") << Entry::File << QByteArray("II*\0\x08\0\0\0\0\0", 10) << 0 << Named("a TIFF picture");
+                          << 0 << Named("image/webp");
+    QTest::newRow("TIFF") << Entry::File << QByteArray("II*\0\x08\0\0\0\0\0", 10) << 0 << Named("image/tiff");
+    // Netpbm and XBM headers are named only where they parse, with a comment where Netpbm
+    // allows one; text that merely starts as they do is no picture.
+    QTest::newRow("PGM with comments") << Entry::File << QByteArray("P2\n# made by hand\n2 # wide\n1\n255\n0 255\n") << 0
+                                       << Named("image/x-portable-graymap");
+    QTest::newRow("text starting with P1") << Entry::File << QByteArray("P1 is the first point of the agenda.\n") << 0
+                                           << NotAPicture;
+    QTest::newRow("text starting with P6 and a size") << Entry::File << QByteArray("P6 2 wide\n") << 0 << NotAPicture;
+    QTest::newRow("C source starting with #define") << Entry::File << QByteArray("#define ANSWER 42\nint main() {}\n")
+                                                    << 0 << NotAPicture;
+    QTest::newRow("XBM header of two names") << Entry::File << QByteArray("#define a_width 8\n#define b_height 2\n") << 0
+                                             << NotAPicture;
+    QTest::newRow("XBM without its height") << Entry::File << QByteArray("#define line_width 8\nstatic char line_bits[];\n")
+                                            << 0 << NotAPicture;
 
     // Each of these blocks an opening, or reads on without end; Windows has none of them.
     QTest::newRow("a pipe") << Entry::Pipe << QByteArray() << 0 << NotARegularFile;
@@ -815,7 +835,7 @@ void tst_PictureLoading::refusesFilesCutAnywhere()
     for (const qsizetype length : cuts) {
         const QString path = WrittenTo(directory, whole.left(length));
         const LoadedPicture loaded = LoadPicture(path);
-        QVERIFY2(loaded.picture.isNull() && loaded.failure.startsWith(Failure(path, QStringLiteral("the picture is damaged"))),
+        QVERIFY2(loaded.picture.isNull() && loaded.failure.startsWith(FailureStart(path, QStringLiteral("the picture is damaged"))),
                  qPrintable(QStringLiteral("cut to %1 of %2 bytes: %3").arg(length).arg(whole.size()).arg(loaded.failure)));
     }
 }

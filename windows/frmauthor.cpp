@@ -17,7 +17,8 @@
 #include <utility>
 
 namespace Layout {
-// In twips: left, top, width, height inside each control's container.
+// In twips: left, top, width, height inside each control's container: the window, the panel
+// Picture1, or a frame (see frmauthor.h for what each control is).
 constexpr TwipsSize ClientArea{4905, 3930};
 constexpr TwipsRect Picture1{15, 30, 4890, 3870};   // in the window
 constexpr TwipsRect Command1{0, 0, 4830, 3810};     // in Picture1

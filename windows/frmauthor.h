@@ -22,11 +22,12 @@ private:
     void onFrame1MouseMoved();
     void onFrame2MouseMoved();
 
-    Panel *Picture1 = nullptr; // named like a picture box, but the panel that the rest lie on
-    QPushButton *Command1 = nullptr; // no command: a disabled button, the panel's background
-    Frame *Frame1 = nullptr;
-    TextBox *Text1 = nullptr;
-    Frame *Frame2 = nullptr;
-    TextBox *Text2 = nullptr;
-    QPushButton *cmdOk = nullptr;
+    // The controls keep the names that the design gives them; on screen they are:
+    Panel *Picture1 = nullptr;       // the bordered panel that fills the window and holds the rest
+    QPushButton *Command1 = nullptr; // a disabled button without a caption: the panel's background
+    Frame *Frame1 = nullptr;         // the upper frame, "About the author", around the credits
+    TextBox *Text1 = nullptr;        // the credits: who wrote the program, and on what terms
+    Frame *Frame2 = nullptr;         // the lower frame, "Contacts", around the contacts
+    TextBox *Text2 = nullptr;        // the contacts: the two web sites, and where the e-mail is
+    QPushButton *cmdOk = nullptr;    // "Bye " at the bottom, which closes the window
 };

@@ -38,7 +38,8 @@ Main::Main(QWidget *parent)
     auto *clientArea = new ClientArea(this);
     // Created from back to front, since a later sibling lies in front of an earlier one: the
     // labels beneath everything, then Picture1, Picture2, Command1 and Picture3 in front.
-    // A source box that grows with a large picture thus slides beneath its neighbours.
+    // A source box that grows with a large picture thus slides beneath the controls made after
+    // it, and covers the label beside it.
     Label1 = new QLabel(QStringLiteral("+"), clientArea);
     Label2 = new QLabel(QStringLiteral("="), clientArea);
     Picture1 = new PictureBox(clientArea);

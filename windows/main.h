@@ -35,11 +35,12 @@ private:
     void onMnuAuthorTriggered();
     void showPassRunning(bool running);
 
-    QLabel *Label1 = nullptr;
-    QLabel *Label2 = nullptr;
-    PictureBox *Picture1 = nullptr;
-    PictureBox *Picture2 = nullptr;
-    CommandButton *Command1 = nullptr;
-    PictureBox *Picture3 = nullptr;
-    QAction *mnuAuthor = nullptr;
+    // The controls keep the names that the design gives them; on screen they are, left to right:
+    PictureBox *Picture1 = nullptr;    // the first picture
+    QLabel *Label1 = nullptr;          // "+"
+    PictureBox *Picture2 = nullptr;    // the second picture
+    QLabel *Label2 = nullptr;          // "="
+    PictureBox *Picture3 = nullptr;    // the result, white until Combine draws the blend into it
+    CommandButton *Command1 = nullptr; // "Combine", under the second picture
+    QAction *mnuAuthor = nullptr;      // the menu-bar item "About The Author"
 };

@@ -13,6 +13,7 @@
 #include "testsupport.h"
 #include "weston.h"
 
+#include <controlsetup.h>
 #include <frmauthor.h>
 #include <main.h>
 
@@ -178,6 +179,8 @@ private:
 
 void tst_Wayland::initTestCase()
 {
+    // The windows that the test shows itself stand on what the program sets up for them.
+    SetUpControls();
     m_bus.emplace();
     QVERIFY2(m_bus->errorString().isEmpty(), qPrintable(m_bus->errorString()));
     QVERIFY2(m_directory.isValid(), qPrintable(m_directory.errorString()));
