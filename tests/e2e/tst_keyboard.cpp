@@ -144,13 +144,13 @@ void tst_Keyboard::aboutFromTheKeyboardShowsTheFocusOnItsPanel()
     about = program.running().waitForWindow(AboutTitle, &failure);
     QVERIFY2(about, qPrintable(failure));
     FocusAppearance onThePanel;
-    QTest::qWaitFor(
+    const bool focusShown = QTest::qWaitFor(
         [&] {
             onThePanel = MeasureFocusAppearance(openedWithAClick, aboutOnScreen(*about), AboutWindowLayout::Picture1);
             return onThePanel.change >= 3;
         },
         ShowTimeoutMs);
-    QVERIFY2(onThePanel.change >= 3,
+    QVERIFY2(focusShown,
              qPrintable(QStringLiteral("the focus on the panel changes it by only %1:1").arg(onThePanel.change)));
 }
 
