@@ -30,6 +30,7 @@ constexpr MendingAfter Mendings[] = {
     {"it is not a picture that this program can read", "Put a BMP, PNG, JPEG or GIF picture at %1."},
     {"it is a directory", "Put a BMP, PNG, JPEG or GIF picture file in its place at %1."},
     {"it is not a regular file", "Put a BMP, PNG, JPEG or GIF picture file in its place at %1."},
+    {"the file cannot be reached", "Put a BMP, PNG, JPEG or GIF picture file in its place at %1."},
     {"the file cannot be read (permission denied)",
      "Give yourself permission to read %1, or put there a picture that you may read."},
     {"the file cannot be read", "Check the disk that holds %1, or put a copy of the picture there."},

@@ -250,7 +250,7 @@ void tst_FileOpening::loadsFromADirectoryOfAnyBytes()
     QCOMPARE(loaded.failure, QString());
     QCOMPARE(loaded.picture.size(), QSize(100, 50));
     QCOMPARE(LoadPicture(inside / "image2.bmp").failure,
-             QStringLiteral("Cannot load the picture %1/\\xff\\xfe/image2.bmp: the file does not exist.").arg(directory.path()));
+             Failure(QStringLiteral("%1/\\xff\\xfe/image2.bmp").arg(directory.path()), QStringLiteral("the file does not exist.")));
     // QTemporaryDir cannot name what it holds there.
     QVERIFY(std::filesystem::remove_all(inside) == 2);
 }

@@ -115,7 +115,7 @@ void tst_Keyboard::aboutFromTheKeyboardShowsTheFocusOnItsPanel_data()
 {
     QTest::addColumn<QStringList>("opening"); // the keys that open the About window
 
-    QTest::newRow("Alt and Enter") << QStringList{"alt", "Return"};
+    QTest::newRow("Alt and Enter") << QStringList{"Alt_L", "Return"};
     QTest::newRow("F10 and Down") << QStringList{"F10", "Down"};
 }
 
