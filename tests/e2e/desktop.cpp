@@ -388,13 +388,14 @@ QImage ProgramOnScreen::second()
     return Pattern(MainWindowLayout::Box, 2);
 }
 
-ProgramOnScreen::ProgramOnScreen(const QString &executable, const QProcessEnvironment &environment)
+ProgramOnScreen::ProgramOnScreen(const QString &executable, const QProcessEnvironment &environment,
+                                 const QImage &firstPicture, const QImage &secondPicture)
 {
     const QString program = m_directory.filePath(QStringLiteral("orvane"));
     // QFile::copy keeps the permissions, so the copy can run.
     if (!m_directory.isValid() || !QFile::copy(executable, program)
-        || !first().save(m_directory.filePath(QStringLiteral("image1.bmp")), "BMP")
-        || !second().save(m_directory.filePath(QStringLiteral("image2.bmp")), "BMP")) {
+        || !firstPicture.save(m_directory.filePath(QStringLiteral("image1.bmp")), "BMP")
+        || !secondPicture.save(m_directory.filePath(QStringLiteral("image2.bmp")), "BMP")) {
         m_failure = QStringLiteral("cannot lay out a copy of %1 beside its pictures").arg(executable);
         return;
     }
@@ -403,7 +404,7 @@ ProgramOnScreen::ProgramOnScreen(const QString &executable, const QProcessEnviro
     if (!m_window)
         return;
     m_onScreen.emplace(*m_window, 1);
-    m_failure = m_onScreen->waitForClientArea(first());
+    m_failure = m_onScreen->waitForClientArea(firstPicture);
 }
 
 std::optional<XWindows::WindowId> ProgramOnScreen::openAbout(QString *failure)

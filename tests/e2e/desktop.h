@@ -167,8 +167,9 @@ private:
 };
 
 // Orvane as most end-to-end tests want it: a copy of the built program in a directory of its
-// own beside two pictures of a box's size, started in the test's X server, its main window found
-// on the screen. The copy is killed and the directory goes with this object.
+// own beside two pictures, of a box's size unless the test gives others, started in the test's
+// X server, its main window found on the screen. The copy is killed and the directory goes with
+// this object.
 class ProgramOnScreen
 {
 public:
@@ -179,7 +180,8 @@ public:
     // Copies executable, writes the pictures and starts the copy with environment, until the
     // main window shows the first picture; failure() says what went wrong on the way.
     explicit ProgramOnScreen(const QString &executable,
-                             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+                             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                             const QImage &firstPicture = first(), const QImage &secondPicture = second());
 
     QString failure() const { return m_failure; }
     RunningProgram &running() { return *m_running; }
