@@ -1,5 +1,5 @@
 # Installs the Debian or Ubuntu packages that a command needs, only those that are missing.
-# Sourced by scripts/run, scripts/test, scripts/windows, scripts/bench, scripts/fuzz and
+# Sourced by scripts/run, scripts/test, scripts/windows, scripts/releases, scripts/bench, scripts/fuzz and
 # scripts/memcheck.
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberation)
@@ -40,8 +40,13 @@ TEST_PACKAGES+=(git)
 # end-to-end check of the Windows program; Info-ZIP's zip, which packs the Windows folder the
 # same way whoever packs it. dpkg-dev (above) unpacks Debian's sources.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-wine xvfb xdotool zip)
-# libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz).
-FUZZ_PACKAGES=(clang libclang-rt-14-dev)
+# scripts/releases: mmdebstrap makes the Debian chroots, checking the archive against Debian's
+# keys (debian-archive-keyring); a run enters them with util-linux's unshare and chroot, and
+# brings its loopback network up with iproute2's ip. git makes the bundle of the last commit.
+RELEASES_PACKAGES=(mmdebstrap debian-archive-keyring util-linux iproute2 git)
+# libFuzzer and its sanitizers come with clang's runtime (scripts/fuzz), that of the release's
+# own clang.
+FUZZ_PACKAGES=(clang libclang-rt-dev)
 # scripts/memcheck
 MEMCHECK_PACKAGES=(valgrind)
 

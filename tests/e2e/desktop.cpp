@@ -103,7 +103,20 @@ QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> win
     if (window)
         arguments << QStringLiteral("windowfocus") << QStringLiteral("--sync") << QString::number(*window);
     if (!keys.isEmpty())
-        arguments << QStringLiteral("key") << keys;
+        arguments << QStringLiteral("key");
+    // Each key by its code in the server's keymap. Given a keysym's name, xdotool presses its
+    // key with the modifiers of the first entry in the key type's map that leads to the
+    // keysym's level, and the function keys' type in newer keymaps (xkeyboard-config 2.48 on
+    // Debian unstable, not 2.42 on Debian 13) lists Alt first for their plain level: xdotool
+    // sent Alt+F10 for F10. A key given by its code xdotool presses without modifiers. It takes
+    // a number for a code only where the number names no keysym: the leading 0 keeps a code of
+    // one digit (Escape's, 9) from naming the keysym of that digit's key.
+    for (const QString &key : keys) {
+        const std::optional<unsigned> code = XWindows::KeyCodeFor(key);
+        if (!code)
+            return QStringLiteral("the X server's keymap has no key for %1").arg(key);
+        arguments << QStringLiteral("0%1").arg(*code);
+    }
     return RunCommand(QStringLiteral("xdotool"), arguments, ToolTimeoutMs).failure;
 }
 

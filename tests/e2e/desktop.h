@@ -26,9 +26,9 @@ QImage GrabScreen();
 // wrong, or an empty string.
 QString ClickAt(QPoint point);
 
-// Presses the keys in turn, as xdotool names them ("Tab", "alt", "Return"), with real X input,
-// into the window that has the keyboard, or into window, which first gets it, as a window
-// manager gives it; returns what went wrong, or an empty string.
+// Presses the keys in turn, named by their keysyms ("Tab", "Alt_L", "Return"), with real X
+// input, into the window that has the keyboard, or into window, which first gets it, as a
+// window manager gives it; returns what went wrong, or an empty string.
 QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window = std::nullopt);
 
 // A real window manager in the test's X server (openbox), for the tests that need what one

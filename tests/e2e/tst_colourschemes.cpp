@@ -251,7 +251,7 @@ void tst_ColourSchemes::focusShowsAtEveryTabStop()
     const QRect menuBar(QPoint(clientArea.x(), XWindows::Geometry(program.window())->top()),
                         QPoint(clientArea.x() + MainWindowLayout::ClientArea.width() - 1, clientArea.y() - 1));
     const QImage unselected = GrabScreen();
-    QVERIFY2(PressKeys({QStringLiteral("alt")}).isEmpty(), "cannot press Alt");
+    QVERIFY2(PressKeys({QStringLiteral("Alt_L")}).isEmpty(), "cannot press Alt");
     FocusAppearance selected;
     const bool highlighted = QTest::qWaitFor(
         [&] {

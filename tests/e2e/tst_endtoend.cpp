@@ -3,6 +3,7 @@
 // deals with it only as a user and a window manager would: it looks at the screen as the X
 // server holds it, clicks and types with real X input, asks windows to close with the window
 // manager's message, and reads the program's exit status and standard error.
+#include "accessibilitybus.h"
 #include "commands.h"
 #include "desktop.h"
 #include "testsupport.h"
@@ -137,15 +138,6 @@ Progress ReadProgress(const QImage &shown, const QImage &expected, QSize walk)
     return progress;
 }
 
-// The test's environment, with Qt told to load the named platform theme, the one that a
-// desktop would have it load; an empty name leaves the environment as it is.
-QProcessEnvironment WithPlatformTheme(const QString &theme)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    if (!theme.isEmpty())
-        environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), theme);
-    return environment;
-}
 
 // Qt falls back to its own theme without a word when a theme's plugin cannot be loaded, so the
 // running program's memory map must show the plugin; returns what went wrong, or an empty
@@ -335,7 +327,15 @@ private:
     // Waits until the result box shows at least `points` points of the walk.
     QString waitForProgress(const MainWindowOnScreen &onScreen, const QImage &expected, QSize walk, int points);
 
+    // The test's environment for the program under the named platform theme, the one that a
+    // desktop would have Qt load, in a D-Bus session of the test's own (m_desktopSession), as
+    // that desktop has one: the themes ask it for the desktop's settings, and Qt 6.8's GTK
+    // theme warns on standard error where there is none. An empty name leaves the environment
+    // as it is. Nothing, with the reason in failure, when the session does not start.
+    std::optional<QProcessEnvironment> withPlatformTheme(const QString &theme, QString *failure);
+
     std::unique_ptr<ProgramUnderTest> m_program;
+    std::unique_ptr<AccessibilityBus> m_desktopSession;
 };
 
 void TestEndToEnd::init()
@@ -352,6 +352,24 @@ void TestEndToEnd::cleanup()
         qInfo().noquote() << "The program's standard error:" << m_program->standardError();
     }
     m_program.reset();
+    m_desktopSession.reset();
+}
+
+std::optional<QProcessEnvironment> TestEndToEnd::withPlatformTheme(const QString &theme, QString *failure)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    if (theme.isEmpty())
+        return environment;
+    environment.insert(QStringLiteral("QT_QPA_PLATFORMTHEME"), theme);
+    m_desktopSession = std::make_unique<AccessibilityBus>();
+    if (!m_desktopSession->errorString().isEmpty()) {
+        *failure = QStringLiteral("the desktop's D-Bus session: ") + m_desktopSession->errorString();
+        return std::nullopt;
+    }
+    // The session bus alone: the accessibility bus behind it starts only once a program asks
+    // for it, as on a desktop where no screen reader runs.
+    environment.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), m_desktopSession->sessionAddress());
+    return environment;
 }
 
 std::optional<Session> TestEndToEnd::startShowing(const QImage &first, const QImage &second, QString *failure,
@@ -363,8 +381,11 @@ std::optional<Session> TestEndToEnd::startShowing(const QImage &first, const QIm
         *failure = QStringLiteral("cannot write the pictures or read them back");
         return std::nullopt;
     }
-    const std::optional<XWindows::WindowId> window = m_program->startAndWaitForWindow(
-        QStringLiteral("Orvane"), failure, WithPlatformTheme(platformTheme));
+    const std::optional<QProcessEnvironment> environment = withPlatformTheme(platformTheme, failure);
+    if (!environment)
+        return std::nullopt;
+    const std::optional<XWindows::WindowId> window
+        = m_program->startAndWaitForWindow(QStringLiteral("Orvane"), failure, *environment);
     if (!window)
         return std::nullopt;
     *failure = CheckPlatformThemeLoaded(m_program->running().process(), platformTheme);
@@ -522,8 +543,10 @@ void TestEndToEnd::failedLoad()
     // The box bears the program's name, as the main window would; finding exactly one such
     // window also shows that the main window stays hidden.
     QString failure;
-    const std::optional<XWindows::WindowId> box = m_program->startAndWaitForWindow(
-        QStringLiteral("Orvane"), &failure, WithPlatformTheme(platformTheme));
+    const std::optional<QProcessEnvironment> environment = withPlatformTheme(platformTheme, &failure);
+    QVERIFY2(environment, qPrintable(failure));
+    const std::optional<XWindows::WindowId> box
+        = m_program->startAndWaitForWindow(QStringLiteral("Orvane"), &failure, *environment);
     QVERIFY2(box, qPrintable(failure));
     QVERIFY2(m_program->running().process().state() == QProcess::Running,
              "the program must wait for the box to be dismissed");

@@ -44,8 +44,8 @@ void tst_Keyboard::aboutFromTheMenuBarGivesTheFocusBack_data()
     QTest::addColumn<QStringList>("opening"); // the keys that open the About window
     QTest::addColumn<QString>("closing");     // the key that closes it, or "Bye" for a click on it
 
-    QTest::newRow("Alt and Enter, closed with Escape") << QStringList{"alt", "Return"} << "Escape";
-    QTest::newRow("Alt and Down, closed with Enter") << QStringList{"alt", "Down"} << "Return";
+    QTest::newRow("Alt and Enter, closed with Escape") << QStringList{"Alt_L", "Return"} << "Escape";
+    QTest::newRow("Alt and Down, closed with Enter") << QStringList{"Alt_L", "Down"} << "Return";
     QTest::newRow("F10 and Enter, closed with a click on Bye") << QStringList{"F10", "Return"} << "Bye";
 }
 

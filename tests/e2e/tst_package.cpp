@@ -84,6 +84,41 @@ QStringList RelationNames(const QString &field)
     return names;
 }
 
+// The Debian package that holds the shared library that executable loads as soname, found where
+// the dynamic loader finds it (ldd) and asked of dpkg; empty, with the reason in failure, when
+// there is none. The package's name differs between Debian releases: libqt6core6 on Debian 12
+// is libqt6core6t64 from 13 on, for its 64-bit time.
+QString PackageOfLinkedLibrary(const QString &executable, const QString &soname, QString *failure)
+{
+    const CommandRun ldd = RunCommand(QStringLiteral("ldd"), {executable}, ToolTimeoutMs);
+    if (!ldd.failure.isEmpty()) {
+        *failure = ldd.failure;
+        return {};
+    }
+    // "\tlibQt6Core.so.6 => /lib/x86_64-linux-gnu/libQt6Core.so.6 (0x00007f...)"
+    QString path;
+    for (const QString &line : QString::fromLocal8Bit(ldd.standardOutput).split(QLatin1Char('\n'))) {
+        const QStringList words = line.simplified().split(QLatin1Char(' '));
+        if (words.size() >= 3 && words.at(0) == soname && words.at(1) == QLatin1String("=>"))
+            path = words.at(2);
+    }
+    if (path.isEmpty()) {
+        *failure = QStringLiteral("%1 does not load %2").arg(executable, soname);
+        return {};
+    }
+    // dpkg knows a file by the path that its package installed it at, which on a system whose
+    // /lib is a link to /usr/lib may be either.
+    for (const QString &candidate : {path, QFileInfo(path).canonicalFilePath()}) {
+        const CommandRun search
+            = RunCommand(QStringLiteral("dpkg-query"), {QStringLiteral("--search"), candidate}, ToolTimeoutMs);
+        // "libqt6core6t64:amd64: /usr/lib/x86_64-linux-gnu/libQt6Core.so.6.8.2"
+        if (search.failure.isEmpty())
+            return QString::fromLocal8Bit(search.standardOutput).section(QLatin1Char(':'), 0, 0);
+    }
+    *failure = QStringLiteral("no package holds %1").arg(path);
+    return {};
+}
+
 // "Name: value" a line, a line that starts with a space continuing the value before it.
 QHash<QString, QString> ControlFields(const QString &control)
 {
@@ -217,6 +252,8 @@ private slots:
     void controlNamesThePackage();
     void controlNamesItsRelations_data();
     void controlNamesItsRelations();
+    void controlDependsOnEveryLinkedLibrary_data();
+    void controlDependsOnEveryLinkedLibrary();
     void executableIsStripped();
     void passesLintian();
     void twoBuildsMakeTheSamePackage();
@@ -350,13 +387,6 @@ void tst_Package::controlNamesItsRelations_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("package");
 
-    // The libraries that the program links, as dpkg-shlibdeps finds them.
-    QTest::newRow("Depends libqt6widgets6") << QStringLiteral("Depends") << QStringLiteral("libqt6widgets6");
-    QTest::newRow("Depends libqt6gui6") << QStringLiteral("Depends") << QStringLiteral("libqt6gui6");
-    QTest::newRow("Depends libqt6core6") << QStringLiteral("Depends") << QStringLiteral("libqt6core6");
-    QTest::newRow("Depends libpng16-16") << QStringLiteral("Depends") << QStringLiteral("libpng16-16");
-    QTest::newRow("Depends libjpeg62-turbo") << QStringLiteral("Depends") << QStringLiteral("libjpeg62-turbo");
-    QTest::newRow("Depends libgif7") << QStringLiteral("Depends") << QStringLiteral("libgif7");
     // Loaded at run time, so no tool can find it: without a platform plugin nothing shows.
     QTest::newRow("Depends qt6-qpa-plugins") << QStringLiteral("Depends") << QStringLiteral("qt6-qpa-plugins");
     QTest::newRow("Recommends fonts-liberation")
@@ -372,6 +402,30 @@ void tst_Package::controlNamesItsRelations()
     const QString value = field(name);
     QVERIFY2(RelationNames(value).contains(package),
              qPrintable(QStringLiteral("%1 does not name %2: %3").arg(name, package, value)));
+}
+
+void tst_Package::controlDependsOnEveryLinkedLibrary_data()
+{
+    QTest::addColumn<QString>("library");
+
+    // The libraries that the program links, whose packages dpkg-shlibdeps names.
+    QTest::newRow("libQt6Widgets.so.6") << QStringLiteral("libQt6Widgets.so.6");
+    QTest::newRow("libQt6Gui.so.6") << QStringLiteral("libQt6Gui.so.6");
+    QTest::newRow("libQt6Core.so.6") << QStringLiteral("libQt6Core.so.6");
+    QTest::newRow("libpng16.so.16") << QStringLiteral("libpng16.so.16");
+    QTest::newRow("libjpeg.so.62") << QStringLiteral("libjpeg.so.62");
+    QTest::newRow("libgif.so.7") << QStringLiteral("libgif.so.7");
+}
+
+void tst_Package::controlDependsOnEveryLinkedLibrary()
+{
+    QFETCH(QString, library);
+    QString failure;
+    const QString package = PackageOfLinkedLibrary(QDir(m_root).filePath(QStringLiteral("usr/lib/orvane/orvane")), library, &failure);
+    QVERIFY2(failure.isEmpty(), qPrintable(failure));
+    const QString depends = field(QStringLiteral("Depends"));
+    QVERIFY2(RelationNames(depends).contains(package),
+             qPrintable(QStringLiteral("Depends does not name %1, which holds %2: %3").arg(package, library, depends)));
 }
 
 void tst_Package::executableIsStripped()

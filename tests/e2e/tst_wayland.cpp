@@ -44,6 +44,8 @@ const QString AboutTitle = QStringLiteral("About The Author");
 
 // One request or event of the protocol as the compositor logs it, such as
 //   [08:31:32.536][proto] client 0x5639eccdd120 rq xdg_toplevel@14.set_app_id("org.orvane.Orvane")
+// Weston 14 and later also name the client's process after its address:
+//   [08:31:32.536][proto] client 0x5639eccdd120 (PID 25) rq xdg_toplevel@14.set_app_id(...)
 struct ProtocolMessage
 {
     QString client;    // the client's address in the compositor, which tells clients apart
@@ -56,7 +58,7 @@ struct ProtocolMessage
 QList<ProtocolMessage> ProtocolMessages(const QString &log)
 {
     static const QRegularExpression message(
-        QStringLiteral(R"(\] client (\S+) (rq|ev) ([a-z_0-9]+@\d+)\.([a-z_0-9]+)\((.*)\)$)"),
+        QStringLiteral(R"(\] client (\S+)(?: \(PID \d+\))? (rq|ev) ([a-z_0-9]+@\d+)\.([a-z_0-9]+)\((.*)\)$)"),
         QRegularExpression::MultilineOption);
     QList<ProtocolMessage> messages;
     for (const QRegularExpressionMatch &match : message.globalMatch(log)) {

@@ -4,7 +4,7 @@
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
+#include <QLocalSocket>
 #include <QTest>
 
 namespace {
@@ -13,11 +13,21 @@ namespace {
 constexpr int StartTimeoutMs = 30'000;
 constexpr int StopTimeoutMs = 5'000;
 constexpr int ScreenshotTimeoutMs = 15'000;
+// A connection to a listening socket on this machine is made at once, or queued.
+constexpr int ConnectTimeoutMs = 1'000;
 
 // Large enough for both of the program's windows side by side; the size of a small laptop's
 // screen.
 constexpr int OutputWidth = 1024;
 constexpr int OutputHeight = 768;
+
+// Whether a client can connect to the socket at path now; the connection closes at once.
+bool AcceptsClients(const QString &path)
+{
+    QLocalSocket client;
+    client.connectToServer(path);
+    return client.waitForConnected(ConnectTimeoutMs);
+}
 
 } // namespace
 
@@ -53,17 +63,20 @@ HeadlessWeston::HeadlessWeston()
                             .arg(m_compositor.errorString());
         return;
     }
-    // Weston listens on its socket from the moment that the socket exists; a client that
-    // connects while it is still starting is answered once it has started.
+    // Weston is ready once a client can connect to its socket. The socket's file shows a moment
+    // before that: Weston makes the file when it binds the socket, and only listens on it after,
+    // so that a client that connects in between is refused ("Failed to create wl_display
+    // (Connection refused)", on a loaded machine). From then on the system holds each client
+    // that connects until Weston, still starting maybe, takes it.
     const QString socket = m_runtimeDirectory.filePath(m_socketName);
     const bool listening = QTest::qWaitFor(
-        [&] { return QFileInfo::exists(socket) || m_compositor.state() == QProcess::NotRunning; }, StartTimeoutMs);
+        [&] { return AcceptsClients(socket) || m_compositor.state() == QProcess::NotRunning; }, StartTimeoutMs);
     if (m_compositor.state() == QProcess::NotRunning) {
         m_errorString = QStringLiteral("weston ended on start (status %1); its log:\n%2")
                             .arg(m_compositor.exitCode())
                             .arg(protocolLog());
     } else if (!listening) {
-        m_errorString = QStringLiteral("weston made no socket within %1 ms").arg(StartTimeoutMs);
+        m_errorString = QStringLiteral("weston took no client on its socket within %1 ms").arg(StartTimeoutMs);
     }
 }
 

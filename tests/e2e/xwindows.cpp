@@ -135,6 +135,18 @@ std::optional<WindowClass> Class(WindowId window)
     return windowClass;
 }
 
+std::optional<unsigned> KeyCodeFor(const QString &keysymName)
+{
+    const KeySym keysym = XStringToKeysym(keysymName.toLatin1().constData());
+    if (keysym == NoSymbol)
+        return std::nullopt;
+    const DisplayConnection display = OpenDisplay();
+    if (!display)
+        return std::nullopt;
+    const KeyCode code = XKeysymToKeycode(display.get(), keysym);
+    return code == 0 ? std::nullopt : std::optional<unsigned>(code);
+}
+
 bool WindowManagerRuns()
 {
     const DisplayConnection display = OpenDisplay();

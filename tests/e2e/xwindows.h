@@ -39,6 +39,10 @@ std::optional<WindowClass> Class(WindowId window);
 // their transparency; empty when it offers none.
 QList<QImage> Icons(WindowId window);
 
+// The code of the key that the X server's keymap gives the keysym named (as X names them: F10,
+// Return, Alt_L), or nothing where the name is no keysym's or no key has it.
+std::optional<unsigned> KeyCodeFor(const QString &keysymName);
+
 // Whether a window manager runs on the screen: one that follows the EWMH names its own window
 // in the root window's _NET_SUPPORTING_WM_CHECK.
 bool WindowManagerRuns();
