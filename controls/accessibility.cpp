@@ -114,6 +114,9 @@ public:
 
 void AnnounceDescription(QWidget *control)
 {
+    // Nothing is told, nor made to tell it, while no screen reader listens.
+    if (!QAccessible::isActive())
+        return;
     const QString sentence = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
 #if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
     QAccessibleAnnouncementEvent announcement(control, sentence);

@@ -119,9 +119,9 @@ void Main::onCommand1Clicked()
 // screen readers that it is busy. Its description says what it holds, and its changes reach
 // them as events at the start and at the end, where Qt's bridge to the screen readers of Linux
 // (AT-SPI) sends none for the busy state. A screen reader speaks such a change only of the
-// focused control, so the end is also announced: the focus has gone back to Combine by then.
-// The start needs no announcement, since the focus moves from the disabled Combine to the
-// result box, which is read with its description.
+// focused control, and by the end the focus is back on Combine where the pass began there, so
+// the end is also announced. The start needs no announcement: the focus then moves from the
+// disabled Combine to the result box, which is read with its description.
 void Main::showPassRunning(bool running)
 {
     if (running)

@@ -97,13 +97,16 @@ QImage GrabScreen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window)
+QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window, std::chrono::milliseconds hold)
 {
     QStringList arguments;
     if (window)
         arguments << QStringLiteral("windowfocus") << QStringLiteral("--sync") << QString::number(*window);
     if (!keys.isEmpty())
         arguments << QStringLiteral("key");
+    // xdotool holds each key for half the delay between keys.
+    if (!keys.isEmpty() && hold.count() > 0)
+        arguments << QStringLiteral("--delay") << QString::number(2 * hold.count());
     // Each key by its code in the server's keymap. Given a keysym's name, xdotool presses its
     // key with the modifiers of the first entry in the key type's map that leads to the
     // keysym's level, and the function keys' type in newer keymaps (xkeyboard-config 2.48 on

@@ -20,6 +20,7 @@ namespace {
 // machine may make that slow.
 constexpr int SpeechTimeoutMs = 15'000;
 constexpr int PassTimeoutMs = 120'000;
+constexpr std::chrono::milliseconds KeyHold{100};
 
 } // namespace
 
@@ -42,9 +43,9 @@ private:
     // Starts the program with the pictures, as a desktop whose screen reader is on starts it, and
     // waits for Orca to say its window and the control that has the focus, the first picture.
     void startProgram(const QImage &first, const QImage &second);
-    // Presses key and waits for Orca to say each of the phrases in turn; returns what went wrong,
-    // or an empty string.
-    QString pressAndHear(const QString &key, const QStringList &phrases, int timeoutMs = SpeechTimeoutMs);
+    // Presses the keys and waits for Orca to say each of the phrases in turn; returns what went
+    // wrong, or an empty string.
+    QString pressAndHear(const QStringList &keys, const QStringList &phrases, int timeoutMs = SpeechTimeoutMs);
 
     std::optional<WindowManager> m_windowManager;
     // Set up afresh for each test by init() and startProgram().
@@ -92,17 +93,18 @@ void tst_Orca::startProgram(const QImage &first, const QImage &second)
     }
 }
 
-QString tst_Orca::pressAndHear(const QString &key, const QStringList &phrases, int timeoutMs)
+QString tst_Orca::pressAndHear(const QStringList &keys, const QStringList &phrases, int timeoutMs)
 {
-    // Held down as long as a person's tap, 100 ms: xdotool holds a key for half the delay it is
-    // given. A lone Alt held for the 6 ms of xdotool's own delay, reaching Qt through Orca's
-    // listening to the keys, often leaves the menu bar unselected.
-    if (!PressKeys({QStringLiteral("--delay"), QStringLiteral("200"), key}).isEmpty())
-        return QStringLiteral("cannot press %1").arg(key);
+    // Each key held down as long as a person's tap: a lone Alt held for xdotool's own 6 ms, which
+    // reaches Qt only once Orca has seen it, often leaves the menu bar unselected.
+    const QString pressed = keys.join(QLatin1Char(' '));
+    QString failure = PressKeys(keys, std::nullopt, KeyHold);
+    if (!failure.isEmpty())
+        return QStringLiteral("cannot press %1: %2").arg(pressed, failure);
     for (const QString &phrase : phrases) {
-        const QString failure = m_orca->waitToSay(phrase, timeoutMs);
+        failure = m_orca->waitToSay(phrase, timeoutMs);
         if (!failure.isEmpty())
-            return QStringLiteral("after %1: %2").arg(key, failure);
+            return QStringLiteral("after %1: %2").arg(pressed, failure);
     }
     return QString();
 }
@@ -131,15 +133,15 @@ void tst_Orca::speaksTheTabStopsAndTheEndOfAPass()
     if (QTest::currentTestFailed())
         return;
 
-    QString failure = pressAndHear(QStringLiteral("Tab"), {QStringLiteral("Second picture image"), QStringLiteral("100 by 50 pixels")});
+    QString failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Second picture image"), QStringLiteral("100 by 50 pixels")});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = pressAndHear(QStringLiteral("Tab"), {QStringLiteral("Combine push button")});
+    failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Combine push button")});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const qsizetype beforeEnter = m_orca->said().size();
     const QString blended = QStringLiteral("The blend of the two pictures, 100 by 50 pixels");
     QElapsedTimer sinceEnter;
     sinceEnter.start();
-    failure = pressAndHear(QStringLiteral("Return"), whileRunning + QStringList{blended}, PassTimeoutMs);
+    failure = pressAndHear({QStringLiteral("Return")}, whileRunning + QStringList{blended}, PassTimeoutMs);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     qInfo("Orca said that the blend is there %lld ms after Enter.", static_cast<long long>(sinceEnter.elapsed()));
     // Once at each change, and no more: nothing is said point by point or column by column.
@@ -151,7 +153,7 @@ void tst_Orca::speaksTheTabStopsAndTheEndOfAPass()
     failure = m_program->onScreen().waitForBoxes(first, second, ExpectedBlend(first, second), PassTimeoutMs);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    failure = pressAndHear(QStringLiteral("Tab"), {QStringLiteral("Result image"), blended});
+    failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Result image"), blended});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     failure = m_program->running().closeAndWaitForSuccess(m_program->window());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -162,11 +164,12 @@ void tst_Orca::speaksTheMenuItemAndTheAboutWindow_data()
     QTest::addColumn<QString>("menuKey");
 
     QTest::newRow("F10") << "F10";
-    QTest::newRow("Alt") << "alt";
+    QTest::newRow("Alt") << "Alt_L";
 }
 
 // The menu bar's one item is said by its name; Enter opens the About window, said by its title;
-// Shift+Tab goes round to Bye, and Bye closes it, the main window then said again.
+// Tab goes from its panel through its two texts to Bye, and Bye closes it, the main window then
+// said again.
 void tst_Orca::speaksTheMenuItemAndTheAboutWindow()
 {
     QFETCH(QString, menuKey);
@@ -174,12 +177,13 @@ void tst_Orca::speaksTheMenuItemAndTheAboutWindow()
     if (QTest::currentTestFailed())
         return;
 
-    const std::pair<QString, QString> steps[] = {{menuKey, QStringLiteral("About The Author")},
-                                                 {QStringLiteral("Return"), QStringLiteral("About The Author dialog")},
-                                                 {QStringLiteral("shift+Tab"), QStringLiteral("Bye")},
-                                                 {QStringLiteral("Return"), QStringLiteral("Orvane frame")}};
-    for (const auto &[key, phrase] : steps) {
-        const QString failure = pressAndHear(key, {phrase});
+    const std::pair<QStringList, QString> steps[] = {
+        {{menuKey}, QStringLiteral("About The Author")},
+        {{QStringLiteral("Return")}, QStringLiteral("About The Author dialog")},
+        {{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")}, QStringLiteral("Bye")},
+        {{QStringLiteral("Return")}, QStringLiteral("Orvane frame")}};
+    for (const auto &[keys, phrase] : steps) {
+        const QString failure = pressAndHear(keys, {phrase});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
     }
     const QString failure = m_program->running().closeAndWaitForSuccess(m_program->window());
