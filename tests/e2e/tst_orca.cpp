@@ -71,7 +71,8 @@ void tst_Orca::init()
 void tst_Orca::cleanup()
 {
     // What a user would have heard, for the log of every run.
-    qInfo().noquote() << "Orca said:" << m_orca->said().join(QStringLiteral(" | "));
+    if (m_orca)
+        qInfo().noquote() << "Orca said:" << m_orca->said().join(QStringLiteral(" | "));
     // The program goes before the screen reader, and both before the bus they use.
     m_program.reset();
     m_orca.reset();
