@@ -24,11 +24,12 @@ const QByteArray SpeechOutput = "SPEECH OUTPUT: ";
 const QString StartPhrase = QStringLiteral("Screen reader on");
 
 // The sentence of a "SPEECH OUTPUT:" line's rest: it comes in quotes, and the voice's settings
-// may follow in braces.
+// may follow, as a Python dictionary (Orca 43: 'Combine push button.'{'established': False}).
 QString Sentence(QByteArray said)
 {
-    if (said.endsWith('}') && said.contains('{'))
-        said.truncate(said.lastIndexOf('{'));
+    const qsizetype settings = said.indexOf("{'");
+    if (settings >= 0)
+        said.truncate(settings);
     said = said.trimmed();
     if (said.size() >= 2 && said.startsWith('\'') && said.endsWith('\''))
         said = said.mid(1, said.size() - 2);
@@ -144,12 +145,13 @@ void Orca::readDebugOutput()
 
 QString Orca::waitToSay(const QString &phrase, int timeoutMs)
 {
-    const qsizetype from = m_heard;
+    const qsizetype from = m_heard.sentence;
     const bool said = QTest::qWaitFor(
         [&] {
-            for (; m_heard < m_said.size(); ++m_heard) {
-                if (m_said[m_heard].contains(phrase)) {
-                    ++m_heard;
+            for (; m_heard.sentence < m_said.size(); ++m_heard.sentence, m_heard.offset = 0) {
+                const qsizetype found = m_said[m_heard.sentence].indexOf(phrase, m_heard.offset);
+                if (found >= 0) {
+                    m_heard.offset = found + phrase.size();
                     return true;
                 }
             }

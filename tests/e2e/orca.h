@@ -27,10 +27,11 @@ public:
     // Why Orca does not run, or did not start speaking; empty once it has said that it is on.
     QString errorString() const { return m_errorString; }
 
-    // Waits up to timeoutMs for Orca to say a sentence that contains phrase, after those that
-    // earlier waits found; returns what went wrong, with what it said meanwhile, or an empty
-    // string. The sentences up to that one are taken, so that the next wait hears only later
-    // ones.
+    // Waits up to timeoutMs for Orca to say phrase, after what earlier waits found; returns what
+    // went wrong, with what it said meanwhile, or an empty string. What it said up to the phrase
+    // is taken, so that the next wait hears only what follows, in the same sentence or a later
+    // one: Orca's versions join the parts of what they say of a control into sentences
+    // differently.
     QString waitToSay(const QString &phrase, int timeoutMs);
 
     // Every sentence that Orca has said so far.
@@ -51,6 +52,11 @@ private:
     QByteArray m_unfinishedLine;
     QProcess m_process;
     QStringList m_said;
-    qsizetype m_heard = 0; // how many of m_said the waits have taken
+    struct Position
+    {
+        qsizetype sentence = 0;
+        qsizetype offset = 0;
+    };
+    Position m_heard; // in m_said, where the next wait starts to listen
     QString m_errorString;
 };

@@ -42,6 +42,9 @@ private slots:
 private:
     // Starts the program with the pictures, as a desktop whose screen reader is on starts it, and
     // waits for Orca to say its window and the control that has the focus, the first picture.
+    // The test listens for the program's own words, the names and descriptions of its windows and
+    // controls: Orca's words for their roles differ between its versions (Orca 51 says no
+    // "frame" of a window).
     void startProgram(const QImage &first, const QImage &second);
     // Presses the keys and waits for Orca to say each of the phrases in turn; returns what went
     // wrong, or an empty string.
@@ -88,7 +91,7 @@ void tst_Orca::startProgram(const QImage &first, const QImage &second)
     m_program.emplace(QStringLiteral(ORVANE_EXECUTABLE), environment, first, second);
     QVERIFY2(m_program->failure().isEmpty(), qPrintable(m_program->failure()));
     const QString size = QStringLiteral("%1 by %2 pixels").arg(first.width()).arg(first.height());
-    for (const QString &phrase : {QStringLiteral("Orvane frame"), QStringLiteral("First picture image"), size}) {
+    for (const QString &phrase : {QStringLiteral("Orvane"), QStringLiteral("First picture"), size}) {
         const QString failure = m_orca->waitToSay(phrase, SpeechTimeoutMs);
         QVERIFY2(failure.isEmpty(), qPrintable(QStringLiteral("as the program started: ") + failure));
     }
@@ -119,7 +122,7 @@ void tst_Orca::speaksTheTabStopsAndTheEndOfAPass_data()
         << ProgramOnScreen::first() << QStringList();
     // The focus leaves the disabled Combine for the result box, which says that it is busy.
     QTest::newRow("a first picture of 2000 by 2000, a pass of seconds")
-        << Pattern({2000, 2000}, 3) << QStringList{"Result image", "Blending the two pictures, 100 by 50 pixels"};
+        << Pattern({2000, 2000}, 3) << QStringList{"Result", "Blending the two pictures, 100 by 50 pixels"};
 }
 
 // Tab goes from the first picture to the second and to Combine; Enter there starts a pass, whose
@@ -134,9 +137,9 @@ void tst_Orca::speaksTheTabStopsAndTheEndOfAPass()
     if (QTest::currentTestFailed())
         return;
 
-    QString failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Second picture image"), QStringLiteral("100 by 50 pixels")});
+    QString failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Second picture"), QStringLiteral("100 by 50 pixels")});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Combine push button")});
+    failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Combine")});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     const qsizetype beforeEnter = m_orca->said().size();
     const QString blended = QStringLiteral("The blend of the two pictures, 100 by 50 pixels");
@@ -154,7 +157,7 @@ void tst_Orca::speaksTheTabStopsAndTheEndOfAPass()
     failure = m_program->onScreen().waitForBoxes(first, second, ExpectedBlend(first, second), PassTimeoutMs);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 
-    failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Result image"), blended});
+    failure = pressAndHear({QStringLiteral("Tab")}, {QStringLiteral("Result"), blended});
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
     failure = m_program->running().closeAndWaitForSuccess(m_program->window());
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -180,9 +183,9 @@ void tst_Orca::speaksTheMenuItemAndTheAboutWindow()
 
     const std::pair<QStringList, QString> steps[] = {
         {{menuKey}, QStringLiteral("About The Author")},
-        {{QStringLiteral("Return")}, QStringLiteral("About The Author dialog")},
+        {{QStringLiteral("Return")}, QStringLiteral("About The Author")},
         {{QStringLiteral("Tab"), QStringLiteral("Tab"), QStringLiteral("Tab")}, QStringLiteral("Bye")},
-        {{QStringLiteral("Return")}, QStringLiteral("Orvane frame")}};
+        {{QStringLiteral("Return")}, QStringLiteral("Orvane")}};
     for (const auto &[keys, phrase] : steps) {
         const QString failure = pressAndHear(keys, {phrase});
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
