@@ -60,7 +60,6 @@ Orca::Orca(const AccessibilityBus &bus)
         return;
     }
 
-    // Raw, so that the lines arrive as Orca writes them, with nothing echoed or added.
     m_terminal = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
     if (m_terminal < 0 || grantpt(m_terminal) != 0 || unlockpt(m_terminal) != 0) {
         m_errorString = QStringLiteral("cannot open a pseudo-terminal for Orca's debug output");
@@ -74,6 +73,7 @@ Orca::Orca(const AccessibilityBus &bus)
         m_errorString = QStringLiteral("cannot open %1").arg(terminalPath);
         return;
     }
+    // Raw, so that the lines arrive as Orca writes them, with nothing echoed or added.
     cfmakeraw(&settings);
     tcsetattr(m_terminalOtherEnd, TCSANOW, &settings);
     m_terminalReady = std::make_unique<QSocketNotifier>(m_terminal, QSocketNotifier::Read);
@@ -103,7 +103,7 @@ Orca::Orca(const AccessibilityBus &bus)
 
 Orca::~Orca()
 {
-    // Orca ends on SIGTERM, writing the rest of its output first.
+    // Orca ends on SIGTERM.
     StopProcess(m_process, StopTimeoutMs);
     stopSpeechServer();
     if (m_terminalOtherEnd >= 0)
