@@ -1,6 +1,6 @@
 # Installs the Debian or Ubuntu packages that a command needs, only those that are missing.
-# Sourced by scripts/run, scripts/test, scripts/windows, scripts/releases, scripts/bench, scripts/fuzz and
-# scripts/memcheck.
+# Sourced by scripts/run, scripts/test, scripts/windows, scripts/releases, scripts/bench,
+# scripts/fuzz and scripts/memcheck.
 
 BUILD_PACKAGES=(cmake ninja-build g++ qt6-base-dev qt6-qpa-plugins fonts-liberation)
 # The picture loader reads PNG, JPEG and GIF files with the formats' own libraries, whose
@@ -24,10 +24,12 @@ TEST_PACKAGES=(xvfb xdotool libx11-dev util-linux desktop-file-utils appstream d
 # headless Weston with Qt's Wayland plugin (weston, qt6-wayland).
 TEST_PACKAGES+=(lintian weston qt6-wayland)
 # The end-to-end tests also run the program under the platform theme that Qt loads on a GNOME
-# desktop (qt6-gtk-platformtheme), which brings GTK in, with its dark Adwaita, and under qt6ct's
-# dark colour scheme (qt6ct). tst_keyboard needs a real window manager, one that gives the
-# keyboard back to the main window when the About window closes (openbox).
-TEST_PACKAGES+=(qt6-gtk-platformtheme qt6ct openbox)
+# desktop (qt6-gtk-platformtheme), which brings GTK in, with its dark Adwaita, in a D-Bus session
+# with the desktop's portal, which the theme asks for the desktop's settings (xdg-desktop-portal,
+# with GTK's backend, xdg-desktop-portal-gtk), and under qt6ct's dark colour scheme (qt6ct).
+# tst_keyboard needs a real window manager, one that gives the keyboard back to the main window
+# when the About window closes (openbox).
+TEST_PACKAGES+=(qt6-gtk-platformtheme xdg-desktop-portal xdg-desktop-portal-gtk qt6ct openbox)
 # tst_orca listens to the program with Orca, which speaks through speech-dispatcher with the
 # voices of espeak-ng, into the null driver of libao (libao4): no sound card is needed.
 TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libao4)

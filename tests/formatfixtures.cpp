@@ -122,18 +122,18 @@ QByteArray PngChunk(const char *type, const QByteArray &data)
 
 namespace {
 
-struct JpegWriteErrors
+struct JpegFixtureErrors
 {
     jpeg_error_mgr manager{};
     std::jmp_buf jump{};
 };
 
-[[noreturn]] void JpegWriteFailed(j_common_ptr encoder)
+[[noreturn]] void JpegFixtureFailed(j_common_ptr encoder)
 {
     char words[JMSG_LENGTH_MAX];
     encoder->err->format_message(encoder, words);
-    std::fprintf(stderr, "libjpeg could not write a fixture: %s\n", words);
-    std::longjmp(reinterpret_cast<JpegWriteErrors *>(encoder->err)->jump, 1);
+    std::fprintf(stderr, "libjpeg failed on a fixture: %s\n", words);
+    std::longjmp(reinterpret_cast<JpegFixtureErrors *>(encoder->err)->jump, 1);
 }
 
 } // namespace
@@ -162,9 +162,9 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
     const int components = grey ? 1 : two ? 2 : inks ? 4 : 3;
 
     jpeg_compress_struct encoder{};
-    JpegWriteErrors errors;
+    JpegFixtureErrors errors;
     encoder.err = jpeg_std_error(&errors.manager);
-    errors.manager.error_exit = JpegWriteFailed;
+    errors.manager.error_exit = JpegFixtureFailed;
     unsigned char *output = nullptr;
     unsigned long outputSize = 0;
     // One component a scan, the whole of its coefficients in each.
@@ -200,6 +200,38 @@ QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality)
     const QByteArray bytes = written ? QByteArray(reinterpret_cast<const char *>(output), qsizetype(outputSize)) : QByteArray();
     std::free(output);
     return bytes;
+}
+
+QImage DecodedJpegInks(const QByteArray &jpeg)
+{
+    jpeg_decompress_struct decoder{};
+    JpegFixtureErrors errors;
+    decoder.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JpegFixtureFailed;
+    QImage inks;
+    const bool decoded = Completed(errors.jump, [&] {
+        jpeg_create_decompress(&decoder);
+        jpeg_mem_src(&decoder, reinterpret_cast<const unsigned char *>(jpeg.constData()), static_cast<unsigned long>(jpeg.size()));
+        jpeg_read_header(&decoder, TRUE);
+        if (decoder.jpeg_color_space != JCS_CMYK && decoder.jpeg_color_space != JCS_YCCK)
+            return;
+        decoder.out_color_space = JCS_CMYK;
+        jpeg_start_decompress(&decoder);
+        inks = QImage(int(decoder.output_width), int(decoder.output_height), QImage::Format_ARGB32);
+        std::vector<JSAMPLE> row(size_t(decoder.output_width) * 4);
+        while (decoder.output_scanline < decoder.output_height) {
+            const int y = int(decoder.output_scanline);
+            JSAMPROW rows[] = {row.data()};
+            jpeg_read_scanlines(&decoder, rows, 1);
+            for (int x = 0; x < inks.width(); ++x) {
+                const JSAMPLE *ink = row.data() + 4 * x;
+                inks.setPixel(x, y, qRgba(ink[0], ink[1], ink[2], ink[3]));
+            }
+        }
+        jpeg_finish_decompress(&decoder);
+    });
+    jpeg_destroy_decompress(&decoder);
+    return decoded ? inks : QImage();
 }
 
 QList<qsizetype> MarkerOffsets(const QByteArray &jpeg, quint8 marker)

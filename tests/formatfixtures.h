@@ -56,6 +56,10 @@ enum class JpegForm {
 };
 QByteArray WrittenJpeg(const QImage &picture, JpegForm form, int quality = 90);
 
+// The inks of a CMYK or YCCK JPEG as libjpeg decodes them, C, M, Y and K of each point as the
+// red, green, blue and alpha of a picture of Format_ARGB32; a null picture for any other file.
+QImage DecodedJpegInks(const QByteArray &jpeg);
+
 // Where each marker of a JPEG file starts, by its second byte (0xC0 for a baseline frame,
 // 0xDA for the start of a scan): the offset of the 0xFF before it.
 QList<qsizetype> MarkerOffsets(const QByteArray &jpeg, quint8 marker);

@@ -570,7 +570,9 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
         const QByteArray file = WrittenJpeg(pattern, form);
         QTest::newRow(tag) << file << QtDecoded(file);
     }
-    // Inks of all kinds, shown as Qt's reader has always shown them.
+    // Inks of all kinds, shown as Adobe's programs store them: each ink inverted, times the
+    // inverted black, the product cut to a whole number (as Qt 6.4's reader shows them; later
+    // ones round it).
     QImage inks(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x)
@@ -578,7 +580,15 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
     }
     for (const auto &[form, tag] : {std::pair(JpegForm::Cmyk, "JPEG of CMYK"), std::pair(JpegForm::Ycck, "JPEG of YCCK")}) {
         const QByteArray file = WrittenJpeg(inks, form);
-        QTest::newRow(tag) << file << QtDecoded(file);
+        QImage shown = DecodedJpegInks(file);
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const QRgb ink = shown.pixel(x, y);
+                const int black = qAlpha(ink);
+                shown.setPixel(x, y, qRgb(qRed(ink) * black / 255, qGreen(ink) * black / 255, qBlue(ink) * black / 255));
+            }
+        }
+        QTest::newRow(tag) << file << shown;
     }
 }
 

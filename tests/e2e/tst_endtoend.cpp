@@ -138,7 +138,6 @@ Progress ReadProgress(const QImage &shown, const QImage &expected, QSize walk)
     return progress;
 }
 
-
 // Qt falls back to its own theme without a word when a theme's plugin cannot be loaded, so the
 // running program's memory map must show the plugin; returns what went wrong, or an empty
 // string.
@@ -329,9 +328,11 @@ private:
 
     // The test's environment for the program under the named platform theme, the one that a
     // desktop would have Qt load, in a D-Bus session of the test's own (m_desktopSession), as
-    // that desktop has one: the themes ask it for the desktop's settings, and Qt 6.8's GTK
-    // theme warns on standard error where there is none. An empty name leaves the environment
-    // as it is. Nothing, with the reason in failure, when the session does not start.
+    // that desktop has one, where the desktop's portal starts when it is first asked for
+    // (xdg-desktop-portal): the themes ask the portal for the desktop's settings, and on
+    // standard error Qt 6.8's GTK theme warns where there is no session, Qt 6.11's where there
+    // is no portal. An empty name leaves the environment as it is. Nothing, with the reason in
+    // failure, when the session does not start.
     std::optional<QProcessEnvironment> withPlatformTheme(const QString &theme, QString *failure);
 
     std::unique_ptr<ProgramUnderTest> m_program;
