@@ -90,12 +90,24 @@ Orca::Orca(const AccessibilityBus &bus)
     environment.insert(QStringLiteral("LC_ALL"), QStringLiteral("C.UTF-8"));
     environment.insert(QStringLiteral("LANGUAGE"), QStringLiteral("en"));
     m_process.setProcessEnvironment(environment);
-    m_process.setStandardOutputFile(QProcess::nullDevice());
-    m_process.setStandardErrorFile(QProcess::nullDevice());
+    // What it prints is only why it would not start.
+    m_process.setProcessChannelMode(QProcess::MergedChannels);
     EndWithTheTest(m_process);
     m_process.start(QStringLiteral("orca"), {QStringLiteral("--debug-file"), terminalPath});
     if (!m_process.waitForStarted(StartTimeoutMs)) {
         m_errorString = QStringLiteral("cannot run orca: %1 (is the package orca installed?)").arg(m_process.errorString());
+        return;
+    }
+    if (!QTest::qWaitFor([&] { return !m_said.isEmpty() || m_process.state() == QProcess::NotRunning; }, StartTimeoutMs)) {
+        m_errorString = QStringLiteral("Orca said nothing in time");
+        return;
+    }
+    // Orca starts only where no other Orca of the same user runs on the machine, in whatever
+    // session: a screen reader of the user's own, or another run of this test.
+    if (m_process.state() == QProcess::NotRunning) {
+        m_errorString = QStringLiteral("orca ended at its start (exit status %1): %2")
+                            .arg(m_process.exitCode())
+                            .arg(QString::fromLocal8Bit(m_process.readAll()).trimmed());
         return;
     }
     m_errorString = waitToSay(StartPhrase, StartTimeoutMs);
