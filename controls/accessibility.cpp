@@ -3,8 +3,12 @@
 #include "panel.h"
 #include "picturebox.h"
 
+#include <QAccessible>
 #include <QAccessibleWidget>
 #include <QDialog>
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+#include <QAccessibleAnnouncementEvent>
+#endif
 
 namespace {
 
@@ -82,7 +86,48 @@ public:
     }
 };
 
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+// A sentence for screen readers, as the name of a notification in a window. Qt before 6.8 has no
+// announcement, and the screen reader of the desktops that run it (Orca 43 on Debian 12) speaks,
+// of a program that is not a web page, changes of a description, a name or a text only of the
+// focused object, and live regions only in web pages; what it speaks wherever the focus is, is
+// a notification that comes to show, by its role and its name. The notification has no size,
+// so nothing of it shows on the screen, and it stays until the next takes its place: a screen
+// reader that asks for its name only after it has gone would have nothing to say.
+// It has no meta-object of its own, so a window finds it by its object's name.
+class Notification : public QWidget
+{
+public:
+    static inline const QString ObjectName = QStringLiteral("Notification");
+
+    Notification(const QString &sentence, QWidget *window)
+        : QWidget(window)
+    {
+        setObjectName(ObjectName);
+        setAccessibleName(sentence);
+        setGeometry(0, 0, 0, 0);
+    }
+};
+#endif
+
 } // namespace
+
+void AnnounceDescription(QWidget *control)
+{
+    // Nothing is told, nor made to tell it, while no screen reader listens.
+    if (!QAccessible::isActive())
+        return;
+    const QString sentence = QAccessible::queryAccessibleInterface(control)->text(QAccessible::Description);
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QAccessibleAnnouncementEvent announcement(control, sentence);
+    QAccessible::updateAccessibility(&announcement);
+#else
+    QWidget *window = control->window();
+    delete window->findChild<QWidget *>(Notification::ObjectName, Qt::FindDirectChildrenOnly);
+    // Showing it tells the screen readers.
+    (new Notification(sentence, window))->show();
+#endif
+}
 
 QAccessibleInterface *AccessibleControl(const QString &className, QObject *object)
 {
@@ -94,5 +139,12 @@ QAccessibleInterface *AccessibleControl(const QString &className, QObject *objec
         return new AccessiblePanel(static_cast<Panel *>(object));
     if (className == QLatin1String("QDialog"))
         return new AccessibleDialog(static_cast<QDialog *>(object));
+#if QT_VERSION < QT_VERSION_CHECK(6, 8, 0)
+    // A class with no meta-object of its own is asked for by the name of its base.
+    if (className == QLatin1String("QWidget")) {
+        if (auto *notification = dynamic_cast<Notification *>(object))
+            return new QAccessibleWidget(notification, QAccessible::Notification);
+    }
+#endif
     return nullptr;
 }

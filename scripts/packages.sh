@@ -30,6 +30,9 @@ TEST_PACKAGES+=(lintian weston qt6-wayland)
 # tst_keyboard needs a real window manager, one that gives the keyboard back to the main window
 # when the About window closes (openbox).
 TEST_PACKAGES+=(qt6-gtk-platformtheme xdg-desktop-portal xdg-desktop-portal-gtk qt6ct openbox)
+# tst_orca listens to the program with Orca, which speaks through speech-dispatcher with the
+# voices of espeak-ng, into the null driver of libao (libao4): no sound card is needed.
+TEST_PACKAGES+=(orca speech-dispatcher speech-dispatcher-espeak-ng espeak-ng libao4)
 # The checks of reproducible packages build the last commit in clones of the sources (git).
 TEST_PACKAGES+=(git)
 # scripts/windows: the MinGW-w64 compilers for 64-bit Windows, with the POSIX thread model that

@@ -2,6 +2,7 @@
 
 #include "frmauthor.h"
 
+#include <accessibility.h>
 #include <blendpictures.h>
 #include <clientarea.h>
 #include <commandbutton.h>
@@ -130,7 +131,10 @@ void Main::onCommand1Clicked()
 // While a pass runs, the pointer over the window shows that it works, and the result box tells
 // screen readers that it is busy. Its description says what it holds, and its changes reach
 // them as events at the start and at the end, where Qt's bridge to the screen readers of Linux
-// (AT-SPI) sends none for the busy state.
+// (AT-SPI) sends none for the busy state. A screen reader speaks such a change only of the
+// focused control, and by the end the focus is back on Combine where the pass began there, so
+// the end is also announced. The start needs no announcement: the focus then moves from the
+// disabled Combine to the result box, which is read with its description.
 void Main::showPassRunning(bool running)
 {
     if (running)
@@ -140,6 +144,8 @@ void Main::showPassRunning(bool running)
     Picture3->setBusy(running);
     Picture3->setAccessibleDescription(running ? QStringLiteral("Blending the two pictures")
                                                : QStringLiteral("The blend of the two pictures"));
+    if (!running)
+        AnnounceDescription(Picture3);
 }
 
 void Main::onMnuAuthorTriggered()

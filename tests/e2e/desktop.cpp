@@ -97,13 +97,16 @@ QImage GrabScreen()
     return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window)
+QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window, std::chrono::milliseconds hold)
 {
     QStringList arguments;
     if (window)
         arguments << QStringLiteral("windowfocus") << QStringLiteral("--sync") << QString::number(*window);
     if (!keys.isEmpty())
         arguments << QStringLiteral("key");
+    // xdotool holds each key for half the delay between keys.
+    if (!keys.isEmpty() && hold.count() > 0)
+        arguments << QStringLiteral("--delay") << QString::number(2 * hold.count());
     // Each key by its code in the server's keymap. Given a keysym's name, xdotool presses its
     // key with the modifiers of the first entry in the key type's map that leads to the
     // keysym's level, and the function keys' type in newer keymaps (xkeyboard-config 2.48 on
@@ -401,13 +404,14 @@ QImage ProgramOnScreen::second()
     return Pattern(MainWindowLayout::Box, 2);
 }
 
-ProgramOnScreen::ProgramOnScreen(const QString &executable, const QProcessEnvironment &environment)
+ProgramOnScreen::ProgramOnScreen(const QString &executable, const QProcessEnvironment &environment,
+                                 const QImage &firstPicture, const QImage &secondPicture)
 {
     const QString program = m_directory.filePath(QStringLiteral("orvane"));
     // QFile::copy keeps the permissions, so the copy can run.
     if (!m_directory.isValid() || !QFile::copy(executable, program)
-        || !first().save(m_directory.filePath(QStringLiteral("image1.bmp")), "BMP")
-        || !second().save(m_directory.filePath(QStringLiteral("image2.bmp")), "BMP")) {
+        || !firstPicture.save(m_directory.filePath(QStringLiteral("image1.bmp")), "BMP")
+        || !secondPicture.save(m_directory.filePath(QStringLiteral("image2.bmp")), "BMP")) {
         m_failure = QStringLiteral("cannot lay out a copy of %1 beside its pictures").arg(executable);
         return;
     }
@@ -416,7 +420,7 @@ ProgramOnScreen::ProgramOnScreen(const QString &executable, const QProcessEnviro
     if (!m_window)
         return;
     m_onScreen.emplace(*m_window, 1);
-    m_failure = m_onScreen->waitForClientArea(first());
+    m_failure = m_onScreen->waitForClientArea(firstPicture);
 }
 
 std::optional<XWindows::WindowId> ProgramOnScreen::openAbout(QString *failure)

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QTemporaryDir>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -28,8 +29,10 @@ QString ClickAt(QPoint point);
 
 // Presses the keys in turn, named by their keysyms ("Tab", "Alt_L", "Return"), with real X
 // input, into the window that has the keyboard, or into window, which first gets it, as a
-// window manager gives it; returns what went wrong, or an empty string.
-QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window = std::nullopt);
+// window manager gives it; returns what went wrong, or an empty string. Each key is held down
+// for hold, or as briefly as xdotool holds it (6 ms) where none is given.
+QString PressKeys(const QStringList &keys, std::optional<XWindows::WindowId> window = std::nullopt,
+                  std::chrono::milliseconds hold = {});
 
 // A real window manager in the test's X server (openbox), for the tests that need what one
 // does: give a window the keyboard when it opens, and the window below it when it closes. It
@@ -167,8 +170,9 @@ private:
 };
 
 // Orvane as most end-to-end tests want it: a copy of the built program in a directory of its
-// own beside two pictures of a box's size, started in the test's X server, its main window found
-// on the screen. The copy is killed and the directory goes with this object.
+// own beside two pictures, of a box's size unless the test gives others, started in the test's
+// X server, its main window found on the screen. The copy is killed and the directory goes with
+// this object.
 class ProgramOnScreen
 {
 public:
@@ -179,7 +183,8 @@ public:
     // Copies executable, writes the pictures and starts the copy with environment, until the
     // main window shows the first picture; failure() says what went wrong on the way.
     explicit ProgramOnScreen(const QString &executable,
-                             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment());
+                             const QProcessEnvironment &environment = QProcessEnvironment::systemEnvironment(),
+                             const QImage &firstPicture = first(), const QImage &secondPicture = second());
 
     QString failure() const { return m_failure; }
     RunningProgram &running() { return *m_running; }
