@@ -2,19 +2,21 @@
 // the same file once with the format's library (Qt's QImageReader for BMP, libpng, libjpeg)
 // and shows it in a window of the same size: how long each takes from being started until the
 // X server maps its window, and the most memory that it held by then. The program reads the
-// whole file into memory before it decodes it, and the plain program as it decodes, so the
-// program's memory is set against the plain program's and the file's size together.
+// whole file into fresh memory before it decodes it, which is what makes its loading safe (no
+// mapped file, no second open); its reference is the plain program doing the same, reading the
+// file whole and decoding it from memory. The plain program that lets the library read the
+// file as it decodes is shown beside it, for information, with the file's size added to its
+// memory.
 //
 //   loading_bench RUNS PROGRAM PLAIN_LOADER SECOND_PICTURE DIRECTORY
 //
-// Writes pictures of 30 million random points into DIRECTORY: a whole 24-bit BMP, which the
-// program decodes once; the same cut short to three quarters of its pixel data, which it
-// decodes twice to find the points that the file lacks; a whole PNG and a whole JPEG. Each
-// goes beside a copy of PROGRAM as its first picture, with SECOND_PICTURE as its second, since
-// the program looks for its pictures beside its own executable. Then, for each file, the
-// program and PLAIN_LOADER run in the X server that DISPLAY names, RUNS times each and in
-// turn, after one uncounted start of each that fills the file cache. Prints one row of a
-// Markdown table for each comparison: the medians of both and their ratio.
+// Writes pictures of 30 million random points into DIRECTORY: a whole 24-bit BMP, the same
+// cut short to three quarters of its pixel data, a whole PNG and a whole JPEG. Each goes
+// beside a copy of PROGRAM as its first picture, with SECOND_PICTURE as its second, since the
+// program looks for its pictures beside its own executable. Then, for each file, the program
+// and PLAIN_LOADER run in the X server that DISPLAY names, RUNS times each and in turn, after
+// one uncounted start of each that fills the file cache. Prints one row of a Markdown table
+// for each comparison: the medians of both and their ratio.
 #include "windowstart.h"
 
 #include <X11/Xlib.h>
@@ -37,8 +39,8 @@ constexpr int PictureHeight = 5000;
 // The cut file keeps this share of its pixel data: the rows at the bottom of the picture.
 constexpr double CutShortShare = 0.75;
 
-// A whole file may take this many times the plain program's time, and of its memory and the
-// file's size together.
+// A whole file may take this many times the time and the memory of the plain program that
+// reads it whole into memory first.
 constexpr double TimeTarget = 1.15;
 constexpr double MemoryTarget = 1.10;
 
@@ -221,26 +223,34 @@ int main(int argc, char *argv[])
         const std::optional<Run> first = RunOnce(display, {program});
         if (!first)
             return 1;
-        const std::vector<std::string> plain{argv[3], picture.string(), std::to_string(first->size.width),
-                                             std::to_string(first->size.height)};
-        if (!RunOnce(display, plain))
-            return 1;
-        const auto medians = CompareStarts(display, {program}, plain, runs);
-        if (!medians)
-            return 1;
-
-        const auto [ofProgram, ofPlain] = *medians;
         const std::string what = "a 30 MP " + loaded.what;
-        const std::string decode = "one " + loaded.library + " decode: ";
         const double fileMebibytes = double(fs::file_size(picture)) / (1 << 20);
-        const double timeRatio = ofProgram.milliseconds / ofPlain.milliseconds;
-        const double memoryRatio = ofProgram.mebibytes / (ofPlain.mebibytes + fileMebibytes);
-        PrintRow("Loading " + what + ", until the window is mapped (xcb)", Figure(ofProgram.milliseconds) + " ms",
-                 decode + Figure(ofPlain.milliseconds) + " ms", timeRatio,
-                 loaded.targeted ? Target(timeRatio, TimeTarget).c_str() : "as measured");
-        PrintRow("Peak memory loading " + what + ", resident (xcb)", Figure(ofProgram.mebibytes) + " MiB",
-                 decode + Figure(ofPlain.mebibytes) + " MiB, and the file's " + Figure(fileMebibytes) + " MiB", memoryRatio,
-                 loaded.targeted ? Target(memoryRatio, MemoryTarget).c_str() : "as measured");
+        for (const bool fromMemory : {true, false}) {
+            std::vector<std::string> plain{argv[3], picture.string(), std::to_string(first->size.width),
+                                           std::to_string(first->size.height)};
+            if (fromMemory)
+                plain.insert(plain.begin() + 1, "--from-memory");
+            if (!RunOnce(display, plain))
+                return 1;
+            const auto medians = CompareStarts(display, {program}, plain, runs);
+            if (!medians)
+                return 1;
+
+            const auto [ofProgram, ofPlain] = *medians;
+            const std::string decode =
+                "one " + loaded.library + " decode" + (fromMemory ? " of the file read whole: " : " from the file: ");
+            // The plain program that reads the file whole holds its bytes as the program does.
+            const double plainMebibytes = ofPlain.mebibytes + (fromMemory ? 0 : fileMebibytes);
+            const double timeRatio = ofProgram.milliseconds / ofPlain.milliseconds;
+            const double memoryRatio = ofProgram.mebibytes / plainMebibytes;
+            const bool targeted = loaded.targeted && fromMemory;
+            PrintRow("Loading " + what + ", until the window is mapped (xcb)", Figure(ofProgram.milliseconds) + " ms",
+                     decode + Figure(ofPlain.milliseconds) + " ms", timeRatio,
+                     targeted ? Target(timeRatio, TimeTarget).c_str() : "as measured");
+            PrintRow("Peak memory loading " + what + ", resident (xcb)", Figure(ofProgram.mebibytes) + " MiB",
+                     decode + Figure(ofPlain.mebibytes) + " MiB" + (fromMemory ? "" : ", and the file's " + Figure(fileMebibytes) + " MiB"),
+                     memoryRatio, targeted ? Target(memoryRatio, MemoryTarget).c_str() : "as measured");
+        }
     }
     XCloseDisplay(display);
     return 0;

@@ -1,7 +1,10 @@
-// The least that a Qt Widgets program can do to show a window: one empty window, of the size
-// given on the command line. Its start-up and memory are what the program's own are set
-// against, since no Qt program can do better.
+// The least that a Qt Widgets program can do to show a window like the program's: one empty
+// window, of the size given on the command line, with a menu bar of one item. Its start-up
+// and memory are what the program's own are set against, since no Qt program that shows a
+// menu bar can do better. (A menu bar brings in Qt's menu and its style's code and fonts, which
+// the program needs for its own; without one, the comparison would count them against it.)
 #include <QApplication>
+#include <QMenuBar>
 #include <QWidget>
 
 #include <cstdio>
@@ -20,6 +23,8 @@ int main(int argc, char *argv[])
     }
 
     QWidget window;
+    QMenuBar menuBar(&window);
+    menuBar.addAction(QStringLiteral("About"));
     window.resize(width, height);
     window.show();
     return app.exec();

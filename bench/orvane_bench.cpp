@@ -1,6 +1,8 @@
 // Measures what a blend pass costs next to the event handling that it does after every point.
 // A pass hands control to the event loop after every point, so its cost is set against a
-// loop that does nothing but that, in the same shown main window and as often, twice: with
+// loop that does nothing but that, in the same shown main window and as often, framed as a
+// pass is framed (Combine disabled before its first point and enabled after its last, which
+// repaints the button once a pass), twice: with
 // the event dispatcher that the program chooses for itself, which shows what the program's
 // own work per point adds and is held to a target, and with the one that the platform gives
 // a plain Qt program, which shows what the choice of dispatcher saves. How the two
@@ -125,15 +127,20 @@ public:
         return [&window = m_window] { return ProcessPendingEvents(window); };
     }
 
-    // Runs the hook this many times, as a pass does with nothing else to do; returns how
-    // long that took, or nothing when the window closed meanwhile.
-    std::optional<Clock::duration> runBareLoop(std::int64_t calls) const
+    // Does what these passes do but for their points' own work: for each pass, disables
+    // Combine, runs the hook once a point and enables Combine again. Returns how long that
+    // took, or nothing when the window closed meanwhile.
+    std::optional<Clock::duration> runBarePasses(std::int64_t passes, std::int64_t points) const
     {
         const EventsHook handleEvents = eventsHook();
         bool closed = false;
         const Clock::duration time = Timed([&] {
-            for (std::int64_t call = 0; call < calls && !closed; ++call)
-                closed = handleEvents() == Continuation::Stop;
+            for (std::int64_t pass = 0; pass < passes && !closed; ++pass) {
+                m_combine->setTriggerEnabled(false);
+                for (std::int64_t point = 0; point < points && !closed; ++point)
+                    closed = handleEvents() == Continuation::Stop;
+                m_combine->setTriggerEnabled(true);
+            }
         });
         return closed ? std::nullopt : std::optional(time);
     }
@@ -260,9 +267,10 @@ public:
                == "loaded";
     }
 
-    std::optional<Clock::duration> runBareLoop(std::int64_t calls)
+    std::optional<Clock::duration> runBarePasses(std::int64_t passes, std::int64_t points)
     {
-        const std::optional<std::string> nanoseconds = request("loop " + std::to_string(calls));
+        const std::optional<std::string> nanoseconds =
+            request("passes " + std::to_string(passes) + ' ' + std::to_string(points));
         if (!nanoseconds || nanoseconds->empty() || (*nanoseconds)[0] < '0' || (*nanoseconds)[0] > '9')
             return std::nullopt;
         return std::chrono::nanoseconds(std::stoll(*nanoseconds));
@@ -292,7 +300,8 @@ private:
 };
 
 // The copy's side: shows its window, names its dispatcher, then serves "load WIDTH HEIGHT"
-// and "loop CALLS" (answered with the nanoseconds the loop took) until its input ends.
+// and "passes PASSES POINTS" (answered with the nanoseconds the bare passes took) until its
+// input ends.
 int ServeBareLoops()
 {
     ShownMain shown(QGuiApplication::primaryScreen()->availableGeometry().topLeft());
@@ -304,12 +313,13 @@ int ServeBareLoops()
     while (std::fgets(line, sizeof line, stdin)) {
         int width = 0;
         int height = 0;
-        long long calls = 0;
+        long long passes = 0;
+        long long points = 0;
         if (std::sscanf(line, "load %d %d", &width, &height) == 2) {
             shown.load({width, height});
             std::printf("loaded\n");
-        } else if (std::sscanf(line, "loop %lld", &calls) == 1) {
-            const std::optional<Clock::duration> time = shown.runBareLoop(calls);
+        } else if (std::sscanf(line, "passes %lld %lld", &passes, &points) == 2) {
+            const std::optional<Clock::duration> time = shown.runBarePasses(passes, points);
             if (time)
                 std::printf("%lld\n", static_cast<long long>(std::chrono::nanoseconds(*time).count()));
             else
@@ -393,9 +403,8 @@ void PassAgainstBareLoops(benchmark::State &state, ShownMain &shown,
             state.SkipWithError("the screen did not come to show the blend");
             break;
         }
-        const std::optional<Clock::duration> ownLoopTime = shown.runBareLoop(passes * points);
-        const std::optional<Clock::duration> defaultLoopTime =
-            defaultCopy.runBareLoop(passes * points);
+        const std::optional<Clock::duration> ownLoopTime = shown.runBarePasses(passes, points);
+        const std::optional<Clock::duration> defaultLoopTime = defaultCopy.runBarePasses(passes, points);
         if (!ownLoopTime || !defaultLoopTime) {
             state.SkipWithError("a window closed during a bare loop");
             break;
@@ -415,8 +424,10 @@ struct PassSize
 
 // At 100x50 a pass is short: the Combine button, greyed at its start and enabled again at its
 // end, repaints every 5000 points, and the result box paints what it was given once a frame.
-// The user sees both, and both weigh on this ratio, most under X, where each paint waits for
-// the server to have taken the one before. At 1000x1000 they come once in a million points.
+// The bare side repaints the button as often, since every pass must grey it; what the box
+// paints is the pass's own, and weighs on this ratio most under X, where each paint waits for
+// the server to have taken the one before. At 1000x1000 the button repaints once in a million
+// points.
 const std::array PassSizes{
     PassSize{{100, 50}, "BM_PassAgainstBareLoops/100x50", "Blend pass, two 100x50 pictures", 1.15},
     PassSize{{1000, 1000}, "BM_PassAgainstBareLoops/1000x1000", "Blend pass, 1000x1000 first picture",

@@ -1,5 +1,5 @@
-// Measures the program's memory at start-up against the least that any Qt Widgets program
-// needs: the most memory that each held by the time the X server mapped its window.
+// Measures the program's memory at start-up against the least that a Qt Widgets program with a
+// menu bar needs: the most memory that each held by the time the X server mapped its window.
 //
 //   startup_bench RUNS PROGRAM MINIMAL_WINDOW
 //
@@ -28,7 +28,7 @@ constexpr double MemoryTarget = 1.25;
 void PrintRow(const char *what, double measured, double minimal, const char *unit, double target)
 {
     const double ratio = measured / minimal;
-    std::printf("| %s | Orvane: %.1f %s | minimal window: %.1f %s | %.2f | ≤ %.2f%s |\n", what,
+    std::printf("| %s | Orvane: %.1f %s | a window with a menu bar: %.1f %s | %.2f | ≤ %.2f%s |\n", what,
                 measured, unit, minimal, unit, ratio, target, ratio <= target ? "" : " (missed)");
 }
 
