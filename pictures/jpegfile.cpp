@@ -149,8 +149,8 @@ qint64 CoefficientBytes(const jpeg_decompress_struct &decoder)
 
 // Turns the CMYK points that libjpeg wrote into a row, four bytes each, into 32-bit colours
 // in their place, the way Qt 6.4's JPEG reader shows them: each ink as Adobe's programs store
-// it, inverted, times the inverted black, the product cut to a whole number (Qt 6.8's reader
-// rounds it).
+// it, inverted, times the inverted black, the product cut to a whole number (the readers of
+// Qt 6.8 and 6.11 round it).
 void ConvertInvertedCmyk(uchar *row, int width)
 {
     auto *colours = reinterpret_cast<QRgb *>(row);

@@ -571,8 +571,8 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
         QTest::newRow(tag) << file << QtDecoded(file);
     }
     // Inks of all kinds, shown as Adobe's programs store them: each ink inverted, times the
-    // inverted black, the product cut to a whole number (as Qt 6.4's reader shows them; later
-    // ones round it).
+    // inverted black, the product cut to a whole number, as Qt 6.4's reader shows them (the
+    // readers of Qt 6.8 and 6.11 round it).
     QImage inks(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x)
