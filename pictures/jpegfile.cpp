@@ -335,9 +335,9 @@ std::optional<DecodedPicture> RefusedForMemory(const jpeg_decompress_struct &dec
 }
 
 // Turns the CMYK points that libjpeg wrote into a row, four bytes each, into 32-bit colours
-// in their place, the way Qt 6.4's JPEG reader shows them: each ink as Adobe's programs store
-// it, inverted, times the inverted black, the product cut to a whole number (Qt 6.8's reader
-// rounds it).
+// in their place: each ink as Adobe's programs store it, inverted, times the inverted black,
+// the product cut to a whole number, the same on every release (Qt's own JPEG readers differ
+// here: 6.4's cuts, 6.8's and 6.11's round).
 void ConvertInvertedCmyk(uchar *row, int width)
 {
     auto *colours = reinterpret_cast<QRgb *>(row);

@@ -530,7 +530,7 @@ void tst_PictureLoading::showsWholePicturesOfEveryFormat_data()
         QTest::newRow(tag) << file << QtDecoded(file);
     }
     // Inks of all kinds, shown as Adobe's programs store them: each ink inverted, times the
-    // inverted black.
+    // inverted black, the product cut to a whole number.
     QImage inks(16, 16, QImage::Format_ARGB32);
     for (int y = 0; y < 16; ++y) {
         for (int x = 0; x < 16; ++x)
