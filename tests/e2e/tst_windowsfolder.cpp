@@ -2,8 +2,10 @@
 // started under Wine in the test's own X server with no DLL but the folder's own, shows its
 // sample pictures and blends them, point for point as the tests' reference does, when Combine
 // is pressed, its texts drawn from the strikes of "MS Sans Serif" of their sizes; the folder
-// carries the licences of all that it holds; and two builds of one commit make the same zip of
-// the folder, byte for byte.
+// explains itself in its README.txt, and carries the licences of all that it holds, each a
+// text file that Windows opens; orvane.exe carries its application manifest; no program or DLL
+// holds the builder's paths or the time of its build; and two builds of one commit make the
+// same zip of the folder, byte for byte.
 #include "desktop.h"
 #include "rasterfont.h"
 #include "reproduciblebuild.h"
@@ -423,7 +425,7 @@ void tst_WindowsFolder::programsHoldNoPathOfTheBuilder_data()
 }
 
 // Where the builder keeps its cache and its build is theirs alone: a program or DLL that holds
-// either path (of the sources that an assertion names, say) differs from another builder's.
+// either path (of the sources that a warning names, say) differs from another builder's.
 void tst_WindowsFolder::programsHoldNoPathOfTheBuilder()
 {
     QFETCH(QString, program);
