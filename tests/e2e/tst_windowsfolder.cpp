@@ -20,6 +20,10 @@
 #include <QXmlStreamReader>
 #include <QtEndian>
 
+#include <functional>
+#include <memory>
+#include <optional>
+
 #ifndef ORVANE_WINDOWS_BUILD
 #error "ORVANE_WINDOWS_BUILD must give the Windows build directory that scripts/windows made"
 #endif
@@ -123,6 +127,18 @@ QString Output(const QString &program, const QStringList &arguments)
     return QString::fromLocal8Bit(process.readAllStandardOutput()).trimmed();
 }
 
+// The folder's orvane.exe, started under Wine in the test's X server as a user starts it: the
+// Windows Qt chooses its own platform, which draws through Wine into the X server (the
+// platform that the test chose for itself is a Linux one), and Wine searches no directory of
+// DLLs, so that the folder must hold all that the program loads.
+std::unique_ptr<RunningProgram> StartFromFolder()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    return std::make_unique<RunningProgram>(QStringLiteral(ORVANE_WINE_RUN), Folder, environment, std::function<void()>(),
+                                            QStringList{QString(), Folder + QStringLiteral("/orvane.exe")});
+}
+
 // The text of a file, or a null string where it cannot be read.
 QString Text(const QString &path)
 {
@@ -163,17 +179,11 @@ void tst_WindowsFolder::combineBlendsUnderWine()
     const QImage second = QImage(Folder + QStringLiteral("/image2.bmp")).convertToFormat(QImage::Format_RGB32);
     QVERIFY2(!first.isNull() && !second.isNull(), qPrintable(Folder + QStringLiteral(" holds no sample pictures")));
 
-    // The Windows Qt chooses its own platform, which draws through Wine into the X server;
-    // the platform that the test chose for itself is a Linux one.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    // No directory of DLLs for Wine to search: the folder must hold all that the program loads.
-    RunningProgram program(QStringLiteral(ORVANE_WINE_RUN), Folder, environment, {},
-                           {QString(), Folder + QStringLiteral("/orvane.exe")});
+    const std::unique_ptr<RunningProgram> program = StartFromFolder();
     QString failure;
-    const std::optional<XWindows::WindowId> window = program.waitForWindow(QStringLiteral("Orvane"), &failure);
+    const std::optional<XWindows::WindowId> window = program->waitForWindow(QStringLiteral("Orvane"), &failure);
     QVERIFY2(window, qPrintable(failure));
-    failure = CombineOnceAndClose(program, *window, 1, first, second);
+    failure = CombineOnceAndClose(*program, *window, 1, first, second);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
@@ -185,12 +195,9 @@ void tst_WindowsFolder::combineIsDrawnFromTheEightPointStrike()
     QVERIFY2(strike, qPrintable(SansSerifFace + QStringLiteral(" has no 8-point strike")));
     const QRect expected = strike->inkOf(QStringLiteral("Combine"), true);
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    RunningProgram program(QStringLiteral(ORVANE_WINE_RUN), Folder, environment, {},
-                           {QString(), Folder + QStringLiteral("/orvane.exe")});
+    const std::unique_ptr<RunningProgram> program = StartFromFolder();
     QString failure;
-    const std::optional<XWindows::WindowId> window = program.waitForWindow(QStringLiteral("Orvane"), &failure);
+    const std::optional<XWindows::WindowId> window = program->waitForWindow(QStringLiteral("Orvane"), &failure);
     QVERIFY2(window, qPrintable(failure));
     MainWindowOnScreen onScreen(*window, 1);
     failure = onScreen.waitForClientArea(QImage(Folder + QStringLiteral("/image1.bmp")).convertToFormat(QImage::Format_RGB32));
@@ -202,7 +209,7 @@ void tst_WindowsFolder::combineIsDrawnFromTheEightPointStrike()
     QTRY_VERIFY2((drawn = InkIn(GrabScreen(), caption, qRgb(0, 0, 0))).size() == expected.size(),
                  qPrintable(QStringLiteral("Combine is inked %1, the 8-point strike inks %2")
                                 .arg(Describe(drawn), Describe(expected))));
-    failure = program.closeAndWaitForSuccess(*window);
+    failure = program->closeAndWaitForSuccess(*window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
@@ -214,12 +221,9 @@ void tst_WindowsFolder::creditsAreDrawnFromTheEightPointStrikeUnwrapped()
     const std::optional<RasterStrike> strike = RasterStrike::Read(SansSerifFace, 8);
     QVERIFY2(strike, qPrintable(SansSerifFace + QStringLiteral(" has no 8-point strike")));
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    RunningProgram program(QStringLiteral(ORVANE_WINE_RUN), Folder, environment, {},
-                           {QString(), Folder + QStringLiteral("/orvane.exe")});
+    const std::unique_ptr<RunningProgram> program = StartFromFolder();
     QString failure;
-    const std::optional<XWindows::WindowId> window = program.waitForWindow(QStringLiteral("Orvane"), &failure);
+    const std::optional<XWindows::WindowId> window = program->waitForWindow(QStringLiteral("Orvane"), &failure);
     QVERIFY2(window, qPrintable(failure));
     MainWindowOnScreen onScreen(*window, 1);
     failure = onScreen.waitForClientArea(QImage(Folder + QStringLiteral("/image1.bmp")).convertToFormat(QImage::Format_RGB32));
@@ -227,7 +231,7 @@ void tst_WindowsFolder::creditsAreDrawnFromTheEightPointStrikeUnwrapped()
     // The menu bar's one item lies above the client area, at its left.
     failure = ClickAt(onScreen.clientAreaOnScreen() + QPoint(30, -10));
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    const std::optional<XWindows::WindowId> about = program.waitForWindow(QStringLiteral("About The Author"), &failure);
+    const std::optional<XWindows::WindowId> about = program->waitForWindow(QStringLiteral("About The Author"), &failure);
     QVERIFY2(about, qPrintable(failure));
     const std::optional<QRect> aboutOnScreen = XWindows::Geometry(*about);
     QVERIFY(aboutOnScreen);
@@ -265,7 +269,7 @@ void tst_WindowsFolder::creditsAreDrawnFromTheEightPointStrikeUnwrapped()
     }
     failure = PressKeys({QStringLiteral("Return")}, *about);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
-    failure = program.closeAndWaitForSuccess(*window);
+    failure = program->closeAndWaitForSuccess(*window);
     QVERIFY2(failure.isEmpty(), qPrintable(failure));
 }
 
