@@ -3,6 +3,8 @@
 #include <QFile>
 #include <QtEndian>
 
+#include <utility>
+
 namespace {
 
 // A raster font file is a 16-bit (NE) executable whose resources of this type are its strikes,
@@ -58,8 +60,10 @@ std::optional<RasterStrike> RasterStrike::Read(const QString &path, int points)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
+    // The header of a strike in the FNT layout's second version, the smaller one.
+    constexpr qsizetype HeaderSize = 0x76;
     for (const QByteArray &font : FontResources(file.readAll())) {
-        if (Word(font, 0x44) == points)
+        if (font.size() >= HeaderSize && Word(font, 0x44) == points)
             return RasterStrike(font);
     }
     return std::nullopt;
