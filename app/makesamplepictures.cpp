@@ -2,6 +2,7 @@
 // directory: image1.bmp, a sunset of red into yellow with a dark disc, and image2.bmp, blue
 // into cyan crossed by white diagonal stripes. Their blend shows both at once: the disc and
 // the stripes, in colours that neither picture holds.
+#include <QCoreApplication>
 #include <QDir>
 #include <QImage>
 #include <QPainter>
@@ -45,16 +46,21 @@ QImage MakeStripes()
 
 int main(int argc, char *argv[])
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: %s DIRECTORY\n", argv[0]);
+    // QCoreApplication::arguments() reads the directory's name as the system gave it, on Windows
+    // in UTF-16, whatever the name's characters: argv holds it in the ANSI code page there,
+    // which spells only some of them. QImage needs no more of an application than this.
+    const QCoreApplication application(argc, argv);
+    const QStringList arguments = QCoreApplication::arguments();
+    if (arguments.size() != 2) {
+        std::fprintf(stderr, "usage: %s DIRECTORY\n", qPrintable(arguments.value(0)));
         return 2;
     }
-    const QDir directory(QString::fromLocal8Bit(argv[1]));
+    const QDir directory(arguments.at(1));
     for (const auto &[name, picture] : {std::pair("image1.bmp", MakeSunset()),
                                         std::pair("image2.bmp", MakeStripes())}) {
         const QString path = directory.filePath(QLatin1String(name));
         if (!picture.save(path, "BMP")) {
-            std::fprintf(stderr, "cannot write %s\n", qPrintable(path));
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(QDir::toNativeSeparators(path)));
             return 1;
         }
     }

@@ -38,7 +38,9 @@ TEST_PACKAGES+=(git)
 # scripts/windows: the MinGW-w64 compilers for 64-bit Windows, with the POSIX thread model that
 # Qt needs; nasm for libjpeg-turbo's SIMD code; icoutils' icotool for the program's .ico; Wine,
 # which runs the build's programs and tests (wine has the launcher, wine64 the 64-bit loader),
-# with its own faces, "MS Sans Serif" among them (fonts-wine); Xvfb and xdotool for the
+# and the faces of Windows that Wine's own build of them gives (fonts-wine), of which
+# scripts/wine-run puts "MS Sans Serif" (sserife.fon) and Tahoma into the Fonts folder of its
+# Wine prefix, where this Wine looks for them; Xvfb and xdotool for the
 # end-to-end check of the Windows program; Info-ZIP's zip, which packs the Windows folder the
 # same way whoever packs it. dpkg-dev (above) unpacks Debian's sources.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-wine xvfb xdotool zip)

@@ -3,7 +3,8 @@
 
 # The executable carries its icon as an .ico resource, which Explorer, the task bar and the
 # window show: the window sizes in one file (icoutils' icotool), and the largest as PNG, as
-# Windows keeps it; and its version information, for its Properties window.
+# Windows keeps it; its application manifest (windows/orvane.manifest); and its version
+# information, for its Properties window.
 find_program(ICOTOOL icotool REQUIRED)
 set(ORVANE_WINDOWS_ICON ${ORVANE_ICON_DIRECTORY}/${ORVANE_APP_ID}.ico)
 set(largest_icon ${ORVANE_ICON_DIRECTORY}/256x256/${ORVANE_APP_ID}.png)
@@ -13,9 +14,15 @@ add_custom_command(
     DEPENDS ${window_icons} ${largest_icon}
     COMMENT "Making the Windows icon ${ORVANE_APP_ID}.ico")
 add_custom_target(package_files ALL DEPENDS ${ORVANE_WINDOWS_ICON})
+set(ORVANE_WINDOWS_MANIFEST ${CMAKE_CURRENT_SOURCE_DIR}/windows/orvane.manifest)
 configure_file(windows/orvane.rc.in orvane.rc @ONLY)
 set(ORVANE_WINDOWS_RESOURCES ${CMAKE_CURRENT_BINARY_DIR}/orvane.rc PARENT_SCOPE)
-set(ORVANE_WINDOWS_ICON ${ORVANE_WINDOWS_ICON} PARENT_SCOPE)
+set(ORVANE_WINDOWS_RESOURCE_FILES ${ORVANE_WINDOWS_ICON} ${ORVANE_WINDOWS_MANIFEST} PARENT_SCOPE)
+
+# At the folder's top, what a user reads first: what the program does, how to start it, where
+# their own pictures go and what the message box means. With Windows' line ends, for any
+# editor there.
+install(FILES windows/README.txt DESTINATION .)
 
 # Beside the program: Qt's DLLs, and the plugins that Qt loads at run time from the program's
 # directory, the platform plugin, without which no window shows, and the style of Windows' own
@@ -63,17 +70,18 @@ if(NOT IS_DIRECTORY "${ORVANE_WINDOWS_LICENCES}")
     message(FATAL_ERROR "ORVANE_WINDOWS_LICENCES must give the licences of the libraries built for Windows, "
                         "as scripts/windows collects them")
 endif()
+# Every file there ends in .txt, so that Windows opens it with a double click.
 install(FILES windows/licences.txt DESTINATION licences RENAME README.txt)
-install(FILES debian/copyright DESTINATION licences/orvane_${PROJECT_VERSION})
+install(FILES debian/copyright DESTINATION licences/orvane_${PROJECT_VERSION} RENAME copyright.txt)
 install(DIRECTORY ${ORVANE_WINDOWS_LICENCES}/ DESTINATION licences)
 list(REMOVE_DUPLICATES runtime_packages)
 foreach(package IN LISTS runtime_packages)
     execute_process(
         COMMAND dpkg-query --show --showformat=\${Version} ${package}
         OUTPUT_VARIABLE version OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-    install(FILES /usr/share/doc/${package}/copyright DESTINATION licences/${package}_${version})
+    install(FILES /usr/share/doc/${package}/copyright DESTINATION licences/${package}_${version} RENAME copyright.txt)
 endforeach()
-install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licences/common-licenses)
+install(FILES /usr/share/common-licenses/GPL-3 DESTINATION licences/common-licenses RENAME GPL-3.txt)
 
 # cpack in the build directory makes orvane-windows.zip of the folder orvane-windows/, ready to
 # unpack and start anywhere on Windows: CPack lays the folder out and strips it (its External

@@ -5,6 +5,7 @@
 #include "testsupport.h"
 #include "xserver.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -184,16 +185,23 @@ std::optional<XWindows::WindowId> RunningProgram::waitForWindow(const QString &t
         return std::nullopt;
     }
     // xdotool waits by itself with --sync; the program is watched meanwhile, since one that dies
-    // never shows a window.
+    // never shows a window. A search that fails while the program runs is made again: under
+    // Wine, whose programs make and destroy many windows as they start, xdotool at times ends
+    // with status 1 having found nothing.
+    const QDeadlineTimer deadline(WindowTimeoutMs);
     QProcess search;
-    search.start(QStringLiteral("xdotool"),
-                 {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                  QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(m_process.processId()),
-                  QStringLiteral("--name"),
-                  QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
-    const bool ended = QTest::qWaitFor(
-        [&] { return search.state() == QProcess::NotRunning || m_process.state() == QProcess::NotRunning; },
-        WindowTimeoutMs);
+    bool ended = false;
+    do {
+        search.start(QStringLiteral("xdotool"),
+                     {QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                      QStringLiteral("--all"), QStringLiteral("--pid"), QString::number(m_process.processId()),
+                      QStringLiteral("--name"),
+                      QLatin1Char('^') + QRegularExpression::escape(title) + QLatin1Char('$')});
+        ended = QTest::qWaitFor(
+            [&] { return search.state() == QProcess::NotRunning || m_process.state() == QProcess::NotRunning; },
+            int(deadline.remainingTime()));
+    } while (search.state() == QProcess::NotRunning && search.exitCode() != 0
+             && m_process.state() != QProcess::NotRunning && !deadline.hasExpired());
     if (search.state() != QProcess::NotRunning) {
         search.kill();
         search.waitForFinished();
