@@ -23,7 +23,7 @@ constexpr quint32 MasksInHeaderSize = 108; // versions 4 and 5
 
 // Where each field lies in the file, in each layout, and where the last one read ends.
 namespace CoreInfo {
-constexpr int Width = 18; // 16-bit, as is the height
+constexpr int Width = 18; // unsigned 16-bit, as is the height: no OS/2 picture is stored top row first
 constexpr int Height = 20;
 constexpr int Planes = 22;
 constexpr int BitsPerPixel = 24;
@@ -334,15 +334,13 @@ std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView bytes)
     BitmapHeader header;
     quint16 planes = 0;
     quint32 coloursUsed = 0;
-    // A negative height stands for a picture stored top row first.
     if (core) {
-        const int height = ReadLittleEndian<qint16>(bytes, CoreInfo::Height);
-        header.size = QSize(ReadLittleEndian<qint16>(bytes, CoreInfo::Width), qAbs(height));
-        header.topDown = height < 0;
+        header.size = QSize(ReadLittleEndian<quint16>(bytes, CoreInfo::Width), ReadLittleEndian<quint16>(bytes, CoreInfo::Height));
         planes = ReadLittleEndian<quint16>(bytes, CoreInfo::Planes);
         header.bitsPerPixel = ReadLittleEndian<quint16>(bytes, CoreInfo::BitsPerPixel);
         header.compression = Uncompressed;
     } else {
+        // A negative height stands for a picture stored top row first.
         const qint32 height = ReadLittleEndian<qint32>(bytes, WindowsInfo::Height);
         // The height of -2^31 has no positive counterpart: the largest stands for it.
         header.size = QSize(ReadLittleEndian<qint32>(bytes, WindowsInfo::Width), height == INT_MIN ? INT_MAX : qAbs(height));
