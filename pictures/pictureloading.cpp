@@ -23,8 +23,11 @@
 
 namespace {
 
-// No picture within the limit takes a file larger than this: the largest, a PNG of 16-bit
-// channels with alpha stored without compression, takes eight bytes a point, 800 MB.
+// The largest file the program reads. It holds the points of any picture within the limit:
+// the largest, a PNG of 16-bit channels with alpha stored without compression, takes eight
+// bytes a point, 800 MB. A file may be larger with bytes that are no points of its first
+// picture (a long GIF animation, PNG chunks that are skipped, a BMP whose points start far
+// in); it is refused all the same, rather than read into memory to find out.
 constexpr qint64 MaxFileBytes = 1'000'000'000;
 
 // What would mend a failure, for the user to do.
@@ -138,7 +141,7 @@ std::variant<FileBytes, Refusal> ReadWhole(const std::filesystem::path &path)
     if (size == 0)
         return Refusal{QStringLiteral("the file is empty."), Mend::PutPicture};
     if (size > MaxFileBytes) {
-        return Refusal{QStringLiteral("the file is too large: %1 MB, more than any picture within the limit takes (%2 MB).")
+        return Refusal{QStringLiteral("the file is too large: %1 MB, more than this program reads (%2 MB).")
                            .arg(Megabytes(size))
                            .arg(MaxFileBytes / 1'000'000),
                        Mend::PutSmaller};
