@@ -196,7 +196,7 @@ std::optional<DecodedPicture> RefusedForWork(QSize frame, const CodeWalk &walk)
     const qint64 work = walk.clearCodes * TableSize + points;
     if (work <= MaxWorkPerPoint * points + TableSize)
         return std::nullopt;
-    return DecodedPicture::TooLarge(QStringLiteral("a GIF picture of %1 x %2 pixels whose compressed points clear the code "
+    return DecodedPicture::TooMuchWork(QStringLiteral("a GIF picture of %1 x %2 pixels whose compressed points clear the code "
                                                    "table %3 times, which takes as long as going over its points %4 times, "
                                                    "more than the limit of %5")
                                         .arg(frame.width())

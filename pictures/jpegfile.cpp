@@ -306,7 +306,7 @@ std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decod
     const qint64 blocks = BlocksOf(decoder, everyComponent);
     if (blocksScanned <= MaxPassesOverBlocks * blocks)
         return std::nullopt;
-    return DecodedPicture::TooLarge(QStringLiteral("a JPEG picture of %1 in %2 scans, which go over its points %3 times, "
+    return DecodedPicture::TooMuchWork(QStringLiteral("a JPEG picture of %1 in %2 scans, which go over its points %3 times, "
                                                    "more than the limit of %4")
                                         .arg(JpegSize(decoder))
                                         .arg(layout.scans.size())
@@ -326,7 +326,7 @@ std::optional<DecodedPicture> RefusedForMemory(const jpeg_decompress_struct &dec
     const qint64 allowedBytes = MaxDecodingBytes - DecoderWorkingBytes;
     if (neededBytes <= allowedBytes)
         return std::nullopt;
-    return DecodedPicture::TooLarge(QStringLiteral("a JPEG picture of %1 in %2 colour components and several scans, whose "
+    return DecodedPicture::TooMuchWork(QStringLiteral("a JPEG picture of %1 in %2 colour components and several scans, whose "
                                                    "decoding takes %3 MB, more than the limit of %4 MB")
                                         .arg(JpegSize(decoder))
                                         .arg(decoder.num_components)
