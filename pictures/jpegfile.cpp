@@ -22,15 +22,18 @@
 
 namespace {
 
-// A file of several scans (a progressive one, or one with a scan for each component) makes the
-// decoder go over the coefficients of every block that each scan covers again, so its work
-// grows with its scans while the file hardly does: a scan that changes nothing takes a few
-// bytes for a whole picture, and 442 of them kept the decoder busy for 11 seconds on 100
-// million points that a baseline file of their size gives in 0.5. libjpeg's own progression
-// (jpeg_simple_progression) goes over each block of a grey picture, or of a colour picture's
-// luma, six times, and over those of its chroma four. Sixteen times leaves more than twice
-// that for encoders that choose their scans otherwise, and a file at the limit takes less than
-// twice the time of a baseline one; more is refused before any scan is decoded.
+// The rule: a file may make the decoder go over its blocks at most 16 times, and one that
+// would go over them more often is refused before any scan is decoded.
+//
+// Why: a file of several scans (a progressive one, or one with a scan for each component)
+// makes the decoder go over the coefficients of every block that each scan covers again, so
+// its work grows with its scans while the file hardly does; a scan that changes nothing takes
+// a few bytes for a whole picture. libjpeg's own progression (jpeg_simple_progression) goes
+// over each block of a grey picture, or of a colour picture's luma, six times, and over those
+// of its chroma four, so 16 leaves more than twice that for encoders that choose their scans
+// otherwise, and a file at the limit takes less than twice the time of a baseline one. (A
+// file of 442 scans on 100 million points, far past the limit, took 11 seconds, where a
+// baseline file of its size takes 0.5.)
 constexpr int MaxPassesOverBlocks = 16;
 // This bounds the number of scans too, each of which costs a set-up of its own besides its
 // blocks: a scan goes over the blocks of one component at least, a 25th of them at the fewest
@@ -38,7 +41,10 @@ constexpr int MaxPassesOverBlocks = 16;
 
 // The markers of a file, read from its bytes before libjpeg decodes anything: its frame
 // marker, which tells the kind of JPEG, the precision of its samples, and the components of
-// each scan.
+// each scan. The program walks the markers itself because libjpeg reads a scan's header only
+// when it comes to decode that scan, after the scans before it: by then the work that the
+// limits above are there to spare is spent. jpeg_read_header stops at the first scan, and
+// which frames libjpeg accepts differs between its releases (RefusedForKind).
 struct JpegLayout
 {
     quint8 frameMarker = 0; // 0xC0 to 0xCF but for 0xC4, 0xC8 and 0xCC; 0 for none
@@ -351,7 +357,7 @@ void ConvertInvertedCmyk(uchar *row, int width)
 // What a failure that libjpeg reported means, neededBytes being what the decoding was to take.
 // A warning of damage comes first where the error follows from it: the end marker that the
 // source puts where a file ends early, say, makes a header that is cut short inconsistent.
-DecodedPicture Failure(const JpegErrors &errors, const jpeg_decompress_struct &decoder, qint64 neededBytes)
+DecodedPicture LibjpegFailure(const JpegErrors &errors, const jpeg_decompress_struct &decoder, qint64 neededBytes)
 {
     switch (errors.errorCode) {
     case JERR_OUT_OF_MEMORY:
@@ -427,7 +433,7 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     JpegDecoder owner;
     jpeg_decompress_struct &decoder = owner.decoder;
     if (!ReadHeader(decoder, errors, progress, file))
-        return Failure(errors, decoder, 0);
+        return LibjpegFailure(errors, decoder, 0);
     // Before anything is allocated for the points or any scan is decoded.
     for (const auto &refused : {RefusedForSize(decoder.image_width, decoder.image_height), RefusedForWork(decoder, layout),
                                 RefusedForMemory(decoder)}) {
@@ -446,7 +452,7 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
 
     bool scansComplete = true;
     if (!DecodeRows(decoder, errors, progress, *picture, scansComplete))
-        return Failure(errors, decoder, neededBytes);
+        return LibjpegFailure(errors, decoder, neededBytes);
     if (errors.damaged)
         return DecodedPicture::Damaged(QString::fromLocal8Bit(errors.warningWords.data()));
     if (!scansComplete)
