@@ -93,7 +93,7 @@ ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 {
     // What the window shows lies inside the box; asked first, it settles at once the many
     // points of a large picture that lie beyond the window.
-    if (!m_shownArea.holds(x, y) || !m_shown.hold(x, y))
+    if (!m_shownArea.shows(x, y) || !m_shown.contains(x, y))
         return CLR_INVALID;
     return ColourWordFromRgb(m_shown.at(x, y));
 }
@@ -103,7 +103,7 @@ void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
     // Beyond the box's image or outside the box, which differ until a new size takes effect
     // (see m_shown). The image is asked first: its size lies in the box itself, the box's own
     // in another object of Qt's.
-    if (!m_shown.hold(x, y) || x >= width() || y >= height())
+    if (!m_shown.contains(x, y) || x >= width() || y >= height())
         return;
     m_shown.set(x, y, RgbFromColourWord(colour));
     Include(m_unpainted, x, y);
