@@ -281,17 +281,24 @@ void DecodeRunLength(QByteArrayView data, const BitmapHeader &header, const std:
     const qint64 width = header.size.width();
     const int height = header.size.height();
     const auto byteAt = [&data](qint64 offset) { return quint8(data[offset]); };
-    // The index of the i-th point of a run or a list, from the byte that holds it.
-    const auto indexIn = [fourBits](quint8 byte, qint64 i) { return fourBits ? (i % 2 == 0 ? byte >> 4 : byte & 0xF) : byte; };
+    // The index of the i-th point of a run or a list, from the byte that holds it: a 4-bit
+    // picture's byte holds two, the first in its high half.
+    const auto indexIn = [fourBits](quint8 byte, qint64 i) -> int {
+        if (!fourBits)
+            return byte;
+        return i % 2 == 0 ? byte >> 4 : byte & 0xF;
+    };
     qint64 at = 0;
     qint64 x = 0;
+    // How many of count points from x lie within the row, and so are drawn.
+    const auto withinRow = [width, &x](qint64 count) { return std::clamp<qint64>(width - x, 0, count); };
     int fileRow = 0;
     while (fileRow < height && at + 2 <= data.size()) {
         const quint8 count = byteAt(at);
         const quint8 code = byteAt(at + 1);
         QRgb *const line = rows.row(fileRow);
-        const qint64 shown = std::clamp<qint64>(width - x, 0, count > 0 ? count : code);
         if (count > 0) {
+            const qint64 shown = withinRow(count);
             for (qint64 i = 0; i < shown; ++i)
                 line[x + i] = colours[indexIn(code, i)];
             x += count;
@@ -312,6 +319,7 @@ void DecodeRunLength(QByteArrayView data, const BitmapHeader &header, const std:
             const qint64 length = fourBits ? (code + 1) / 2 : code;
             if (at + 2 + length > data.size())
                 return;
+            const qint64 shown = withinRow(code);
             for (qint64 i = 0; i < shown; ++i)
                 line[x + i] = colours[indexIn(byteAt(at + 2 + (fourBits ? i / 2 : i)), i)];
             x += code;
