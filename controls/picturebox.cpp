@@ -47,6 +47,8 @@ int FrameIntervalMs(const QScreen *screen)
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
+    // The image starts at the size that Qt gives a new child widget, until its container sets
+    // the box's geometry: resizeEvent() brings the image to the box's size whenever Qt tells of one.
     takeImage(WhiteImage(size()));
     // A picture box takes the focus like any control that the user can tab to; the client area
     // around it shows the focus (see clientarea.h), and screen readers read it as an image.
