@@ -84,6 +84,10 @@ Main::Main(QWidget *parent)
         label->setGeometry(PixelsFromTwips(place));
         label->adjustSize(); // a label sizes itself to its caption
     }
+    // Three steps hold the window's size, each for what the others leave open: the client area
+    // takes the layout's fixed size; the window's layout then fixes the window at the client
+    // area with the menu bar above it, whatever height the menu bar's font gives it; and
+    // KeepFixedSize() answers a window system that maximizes or resizes it all the same.
     clientArea->setFixedSize(PixelsFromTwips(Layout::ClientArea));
     setCentralWidget(clientArea);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
