@@ -6,13 +6,14 @@
 
 #include <optional>
 
-// The limits on what a load may take. Three bound the picture, and one its decoding:
+// The limits on what a load may take. Two bound the picture, and two its decoding:
 // - MaxPicturePixels, the most points a picture may have. Each decoder checks the size in
 //   the file's header against it before it allocates anything for the points, and the loader
 //   checks the decoded picture against it once more (pictureloading.cpp). A picture takes four
 //   bytes a point, so this bounds it at about 400 MB, besides the file's own bytes, which the
-//   loader holds while it decodes them. A picture with an alpha channel is composed over white
-//   in its own memory (OverWhite), and the picture box then shares what is shown.
+//   loader holds while it decodes them. The picture box shares the picture, but for one with
+//   an alpha channel (even if every point in it is opaque), which is composed over white in
+//   its own memory (OverWhite).
 // - MaxPictureWidth, the widest picture: as many points as a GIF can hold, and about as many
 //   as libjpeg decodes. It bounds memory too: besides the picture, a decoder keeps a row or
 //   two of the file's points (libpng two of up to eight bytes a point), which for a picture
@@ -57,7 +58,7 @@ struct DecodedPicture
     static DecodedPicture Of(QImage picture) { return {.picture = std::move(picture)}; }
     static DecodedPicture Damaged(QString detail = {}) { return {.outcome = Outcome::Damaged, .detail = std::move(detail)}; }
     static DecodedPicture TooLargeInSize(QSize claimed) { return {.outcome = Outcome::TooLarge, .claimedSize = claimed}; }
-    static DecodedPicture TooMuchWork(QString why) { return {.outcome = Outcome::TooLarge, .detail = std::move(why)}; }
+    static DecodedPicture TooLargeToDecode(QString why) { return {.outcome = Outcome::TooLarge, .detail = std::move(why)}; }
     static DecodedPicture OutOfMemory(qint64 bytes) { return {.outcome = Outcome::OutOfMemory, .neededBytes = bytes}; }
     static DecodedPicture KindNotRead(QString kind) { return {.outcome = Outcome::KindNotRead, .detail = std::move(kind)}; }
 };

@@ -203,14 +203,15 @@ std::optional<DecodedPicture> RefusedForWork(QSize frame, const CodeWalk &walk)
     const qint64 work = walk.clearCodes * TableSize + points;
     if (work <= MaxWorkPerPoint * points + TableSize)
         return std::nullopt;
-    return DecodedPicture::TooMuchWork(QStringLiteral("a GIF picture of %1 x %2 pixels whose compressed points clear the code "
-                                                   "table %3 times, which takes as long as going over its points %4 times, "
-                                                   "more than the limit of %5")
-                                        .arg(frame.width())
-                                        .arg(frame.height())
-                                        .arg(walk.clearCodes)
-                                        .arg((work + points - 1) / points)
-                                        .arg(MaxWorkPerPoint));
+    const QString why = QStringLiteral("a GIF picture of %1 x %2 pixels whose compressed points clear the code "
+                                       "table %3 times, which takes as long as going over its points %4 times, "
+                                       "more than the limit of %5")
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(walk.clearCodes)
+                            .arg((work + points - 1) / points)
+                            .arg(MaxWorkPerPoint);
+    return DecodedPicture::TooLargeToDecode(why);
 }
 
 // The rows of a picture in the order that its data gives them: one after the other, or, where

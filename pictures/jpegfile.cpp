@@ -312,12 +312,13 @@ std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decod
     const qint64 blocks = BlocksOf(decoder, everyComponent);
     if (blocksScanned <= MaxPassesOverBlocks * blocks)
         return std::nullopt;
-    return DecodedPicture::TooMuchWork(QStringLiteral("a JPEG picture of %1 in %2 scans, which go over its points %3 times, "
-                                                   "more than the limit of %4")
-                                        .arg(JpegSize(decoder))
-                                        .arg(layout.scans.size())
-                                        .arg((blocksScanned + blocks - 1) / blocks)
-                                        .arg(MaxPassesOverBlocks));
+    const QString why = QStringLiteral("a JPEG picture of %1 in %2 scans, which go over its points %3 times, "
+                                       "more than the limit of %4")
+                            .arg(JpegSize(decoder))
+                            .arg(layout.scans.size())
+                            .arg((blocksScanned + blocks - 1) / blocks)
+                            .arg(MaxPassesOverBlocks);
+    return DecodedPicture::TooLargeToDecode(why);
 }
 
 // A refusal of a file whose picture and the coefficients that libjpeg keeps of it while it
@@ -332,12 +333,13 @@ std::optional<DecodedPicture> RefusedForMemory(const jpeg_decompress_struct &dec
     const qint64 allowedBytes = MaxDecodingBytes - DecoderWorkingBytes;
     if (neededBytes <= allowedBytes)
         return std::nullopt;
-    return DecodedPicture::TooMuchWork(QStringLiteral("a JPEG picture of %1 in %2 colour components and several scans, whose "
-                                                   "decoding takes %3 MB, more than the limit of %4 MB")
-                                        .arg(JpegSize(decoder))
-                                        .arg(decoder.num_components)
-                                        .arg((neededBytes + 999'999) / 1'000'000)
-                                        .arg(allowedBytes / 1'000'000));
+    const QString why = QStringLiteral("a JPEG picture of %1 in %2 colour components and several scans, whose "
+                                       "decoding takes %3 MB, more than the limit of %4 MB")
+                            .arg(JpegSize(decoder))
+                            .arg(decoder.num_components)
+                            .arg((neededBytes + 999'999) / 1'000'000)
+                            .arg(allowedBytes / 1'000'000);
+    return DecodedPicture::TooLargeToDecode(why);
 }
 
 // Turns the CMYK points that libjpeg wrote into a row, four bytes each, into 32-bit colours
