@@ -75,7 +75,7 @@ QString ContactsText()
 // faces for the window and its buttons, black text on white where text is entered, five
 // shades from white to dark grey for the edges that draw a control in relief, blue behind a
 // selection, the usual blue and purple of links, and pale yellow for tool tips; disabled,
-// the texts and edges turn grey.
+// the texts, the edges, the bases and the selection turn grey.
 QPalette StandardLightColours()
 {
     QPalette colours;
