@@ -9,7 +9,9 @@ namespace {
 
 // The walk itself, column-major: every row of a column is done before the next column
 // starts. The bounds are the first source's size in twips over the fixed divisor, in
-// single precision; the row bound is taken again for every column.
+// single precision, as picturesurface.h says why; the row bound is taken again for every
+// column. A point's number is compared as a float, which is exact for every number below
+// 2^24, far beyond the widest picture.
 void BlendEveryPoint(const PictureSurface &first, const PictureSurface &second,
                      PictureSurface &target, const EventsHook &handleEvents)
 {

@@ -7,7 +7,8 @@
 // signed 32-bit integer, so the invalid colour below is -1.
 using ColourWord = std::int32_t;
 
-// What a pixel read gives for a point that the picture does not show (0xFFFFFFFF).
+// What a pixel read gives for a point that the picture does not show (0xFFFFFFFF). The name,
+// in the style of a C macro, is the program's designed name for it, kept as it is.
 inline constexpr ColourWord CLR_INVALID = -1;
 
 inline constexpr ColourWord Black = 0x00000000;

@@ -3,6 +3,15 @@
 #include <cmath>
 #include <cstdint>
 
+// The engine takes a colour word apart as a number, red + 256 x green + 65536 x blue, with
+// division and remainder, not with shifts and masks as platform/colours.h does for a real
+// colour. The two agree on every real colour; they differ on the words that are none. As a
+// number, the invalid colour (-1) and any word with its top bit set give channels below 0,
+// and any other word with a non-zero top byte gives a blue and a green above 255: channels
+// out of range are taken as 0. Shifts and masks would read the invalid colour as white and
+// keep a word's green and blue bytes whatever its top byte, so a point that a picture does
+// not show would lighten the blend instead of counting as black.
+
 namespace {
 
 // The red, green and blue channels of one colour word. Each starts at 0, which a channel
@@ -14,12 +23,9 @@ struct ColourChannels
     std::uint8_t blue = 0;
 };
 
-// A colour word is red + 256 x green + 65536 x blue, so these take it apart and put it
-// together again.
-constexpr std::int32_t RedModulus = 256;
-constexpr std::int32_t GreenDivisor = 256;
-constexpr std::int32_t BlueDivisor = 65536;
-constexpr double AverageDivisor = 2.0;
+// What one step of green and of blue is worth in a colour word.
+constexpr std::int32_t GreenUnit = 256;
+constexpr std::int32_t BlueUnit = 65536;
 
 // Rounds to the nearest whole number, a half going to the even neighbour, so that halves
 // round up as often as down and the blend leans neither light nor dark (std::round would
@@ -30,40 +36,39 @@ double RoundHalfToEven(double value)
     return std::nearbyint(value);
 }
 
-// A value that does not fit an 8-bit channel is not stored: the channel keeps 0, and the split
-// goes on with the next step. Green is worked out from the red and blue as stored, so a channel
-// left at 0 counts as 0 there too. For the invalid colour, −1, green is −1/256 rounded, which is
-// −0.0; it compares equal to 0, so it passes the range check and is stored as 0, the same 0 that
-// the channel would have kept.
+// A value that does not fit an 8-bit channel is not stored: the channel keeps its 0.
 void StoreIfInRange(std::uint8_t &channel, double value)
 {
     if (value >= 0 && value <= 255)
         channel = static_cast<std::uint8_t>(value);
 }
 
-// C++'s % truncates, so the remainder takes the sign of the colour word.
+// What lies below green. C++'s % truncates, so for a negative word the remainder is negative
+// (or 0), and red is not stored.
 std::int32_t RedOf(ColourWord colour)
 {
-    return colour % RedModulus;
+    return colour % GreenUnit;
 }
 
+// What lies from blue up, the top byte included: above 255 when that byte is not zero.
 double BlueOf(ColourWord colour)
 {
-    return std::floor(colour / double(BlueDivisor));
+    return std::floor(colour / double(BlueUnit));
 }
 
-// What is left once the blue and red that this colour's channels hold are taken away. For a
-// real colour the quotient is whole, so its rounding never acts.
+// What is left once the blue and red that were stored are taken away, so a channel left at 0
+// counts as 0 here too. For a real colour the quotient is whole and the rounding never acts;
+// for the invalid colour it rounds -1/256 to zero, stored as the 0 the channel held already.
 double GreenOf(ColourWord colour, const ColourChannels &split)
 {
-    const std::int32_t rest = colour - split.blue * BlueDivisor - split.red;
-    return RoundHalfToEven(rest / double(GreenDivisor));
+    const std::int32_t rest = colour - split.blue * BlueUnit - split.red;
+    return RoundHalfToEven(rest / double(GreenUnit));
 }
 
 // The sum of two channels may reach 510; its half always fits a channel again.
 std::uint8_t Average(std::uint8_t a, std::uint8_t b)
 {
-    return static_cast<std::uint8_t>(RoundHalfToEven((a + b) / AverageDivisor));
+    return static_cast<std::uint8_t>(RoundHalfToEven((a + b) / 2.0));
 }
 
 } // namespace
@@ -86,5 +91,5 @@ ColourWord MixColors(ColourWord first, ColourWord second)
         .green = Average(one.green, two.green),
         .blue = Average(one.blue, two.blue),
     };
-    return mixed.red + GreenDivisor * mixed.green + BlueDivisor * mixed.blue;
+    return mixed.red + GreenUnit * mixed.green + BlueUnit * mixed.blue;
 }

@@ -20,14 +20,15 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        // Both answered from the event loop, once Qt has taken in all that the window system
-        // gave with them: the window cannot ask to leave a state before it is in it, and a
-        // size that comes with a state that fills goes with that state, whichever Qt hears of
-        // first.
-        if (event->type() == QEvent::WindowStateChange && m_window.windowState() & Filling) {
-            QMetaObject::invokeMethod(this, &FixedSizeKeeper::leaveStatesThatFill, Qt::QueuedConnection);
-        } else if (event->type() == QEvent::WindowStateChange) {
-            takeFixedSize();
+        // Leaving a state that fills, and answering a size, wait for the event loop, until Qt
+        // has taken in all that the window system gave with the event: the window cannot ask
+        // to leave a state before it is in it, and a size that comes with a state that fills
+        // goes with that state, whichever of the two Qt hears of first.
+        if (event->type() == QEvent::WindowStateChange) {
+            if (m_window.windowState() & Filling)
+                QMetaObject::invokeMethod(this, &FixedSizeKeeper::leaveStatesThatFill, Qt::QueuedConnection);
+            else
+                takeFixedSize(); // at once: the window is back in its normal state already
         } else if (event->type() == QEvent::Resize && event->spontaneous()) {
             const QSize given = static_cast<QResizeEvent *>(event)->size();
             QMetaObject::invokeMethod(this, [this, given] { answerSize(given); }, Qt::QueuedConnection);
@@ -59,6 +60,11 @@ private:
 
     bool isFixed() const { return m_window.minimumSize() == m_window.maximumSize(); }
 
+    // Answers a size that the window system gave with the fixed one, but only once for the same
+    // size: m_refused remembers the size last answered, so that the window system giving it
+    // again is taken as its last word, rather than answered once more in a loop of resizes.
+    // The window's own size, or a window no longer fixed, forgets it, so that a later size is
+    // answered afresh. A size given with a state that fills is left to leaveStatesThatFill().
     void answerSize(QSize given)
     {
         const QSize fixed = m_window.maximumSize();
@@ -66,7 +72,6 @@ private:
             m_refused = QSize();
             return;
         }
-        // One given again after the answer stays.
         if (m_window.windowState() & Filling || given == m_refused)
             return;
         m_refused = given;

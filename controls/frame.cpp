@@ -30,7 +30,9 @@ void Frame::initStyleOption(QStyleOptionGroupBox *option) const
 
 void Frame::mouseMoveEvent(QMouseEvent *event)
 {
-    // A move over a control inside can reach the frame when that control passes it on.
+    // Every move over the frame's own area is told, not only the first, as a mouse-move event
+    // is; the About window's handlers then set colours that are mostly set already. A move over
+    // a control inside can reach the frame when that control passes it on, and is not told.
     if (!childAt(event->position().toPoint()))
         emit mouseMoved();
     QGroupBox::mouseMoveEvent(event);

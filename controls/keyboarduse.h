@@ -7,18 +7,22 @@
 class QWidget;
 
 // Whether the keyboard is in use in a window, by which the program shows the focus: the focus
-// frames show in a window while the keyboard is in use there, and not after a click. The
-// keyboard comes into use in a window with a key pressed in it, and in a window that opens while
-// the user's last input was a key, as a window opened from the keyboard; a press of a mouse
-// button in the window ends it there. Each window keeps its own: a click that closes the About
-// window leaves the main window as the keyboard left it.
+// frames show in a window while the keyboard is in use there, and not after a click.
+// - The keyboard comes into use in a window with a key pressed in it.
+// - It is in use in a window that opens while the user's last input was a key, since such a
+//   window was opened from the keyboard.
+// - A press of a mouse button in a window ends it there.
+// - Each window keeps its own: a click that closes the About window leaves the main window as
+//   the keyboard left it.
 //
-// Qt keeps a notion of its own (Qt::WA_KeyboardFocusChange), set by Tab and by shortcuts, which
-// some of its releases clear at every other change of the focus: when the focus goes back to a
-// window once another has closed, or to a button enabled again after a pass; and which a click
-// leaves set. The program's focus frames follow this one instead, on every release, and Qt is
-// told it too, in its attribute, wherever it could have set another, since the styles draw the
-// focus inside Qt's own controls (a push button's highlight) by that attribute alone.
+// Qt keeps a notion of its own, the window attribute Qt::WA_KeyboardFocusChange, which Tab and
+// shortcuts set and a click leaves set, and which some Qt releases clear at other changes of
+// the focus: when the focus goes back to a window once another has closed, or to a button
+// enabled again after a pass. The program's focus frames follow KeyboardUse instead, on every
+// release. KeyboardUse also writes its answer into Qt::WA_KeyboardFocusChange wherever Qt
+// could have changed that attribute, because the styles draw the focus inside Qt's own
+// controls (a push button's highlight) by that attribute alone.
+//
 // SetUpControls() makes the application's one KeyboardUse, which sees every input and every
 // arrival of the focus through an event filter on the application.
 class KeyboardUse : public QObject
@@ -39,7 +43,7 @@ private:
     // Sets Qt's notion of window to this one's.
     void tellQt(QWidget &window) const;
 
-    // A window that has gone drops out of the list by itself.
+    // A window that has gone leaves a null pointer behind, which the next setInUse() removes.
     QList<QPointer<QWidget>> m_windowsInUse;
     bool m_lastInputWasAKey = false;
 };

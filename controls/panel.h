@@ -5,12 +5,16 @@
 
 class PanelFocusFrame;
 
-// A panel: a framed area that holds other controls and that the user can tab to. The controls
-// it holds may cover it whole (the About window's is covered by the disabled button that serves
-// as its background), so the focus frames of the panel and of every control in it are drawn in
-// front of them all, by a focus frame widget laid over the panel (Qt's own kind of widget for a
-// focus frame drawn apart from the widget it belongs to, which screen readers skip): the
-// panel's own along its edge, over its border, a control's around the control.
+// A panel: a framed area that holds other controls and that the user can tab to.
+//
+// The controls it holds may cover it whole: the About window's panel is covered by a disabled
+// button that serves as its background (windows/frmauthor.cpp). So that the focus still shows,
+// the focus frames of the panel and of every control in it are drawn by one focus frame widget
+// laid over the panel, in front of them all:
+// - the panel's own focus along its edge, over its border;
+// - a control's focus around the control.
+// A focus frame widget is Qt's own kind of widget for a focus frame drawn apart from the
+// widget it belongs to, and screen readers skip it.
 class Panel : public QFrame
 {
     Q_OBJECT

@@ -47,6 +47,8 @@ int FrameIntervalMs(const QScreen *screen)
 PictureBox::PictureBox(QWidget *parent)
     : QWidget(parent)
 {
+    // The image starts at the size that Qt gives a new child widget, until its container sets
+    // the box's geometry: resizeEvent() brings the image to the box's size whenever Qt tells of one.
     takeImage(WhiteImage(size()));
     // A picture box takes the focus like any control that the user can tab to; the client area
     // around it shows the focus (see clientarea.h), and screen readers read it as an image.
@@ -93,7 +95,7 @@ ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 {
     // What the window shows lies inside the box; asked first, it settles at once the many
     // points of a large picture that lie beyond the window.
-    if (!m_shownArea.holds(x, y) || !m_shown.hold(x, y))
+    if (!m_shownArea.shows(x, y) || !m_shown.contains(x, y))
         return CLR_INVALID;
     return ColourWordFromRgb(m_shown.at(x, y));
 }
@@ -103,7 +105,7 @@ void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
     // Beyond the box's image or outside the box, which differ until a new size takes effect
     // (see m_shown). The image is asked first: its size lies in the box itself, the box's own
     // in another object of Qt's.
-    if (!m_shown.hold(x, y) || x >= width() || y >= height())
+    if (!m_shown.contains(x, y) || x >= width() || y >= height())
         return;
     m_shown.set(x, y, RgbFromColourWord(colour));
     Include(m_unpainted, x, y);

@@ -15,12 +15,8 @@
 // The box keeps what it shows as an image of its own, so that it repaints what was written
 // into it after being covered, and reads come from that image instead of from the screen.
 // What of the box the window shows, which a read also asks, its ShownArea keeps: a point that
-// the window does not show reads as the invalid colour, as one beyond the picture does. In the
-// main window's fixed layout only a box grown past its 100 x 50 pixels by a larger picture has
-// such points: it slides beneath the controls in front of it (the first box, wider than 129
-// pixels, beneath the second; the second, taller than 66 pixels, beneath Combine, and wider
-// than 129, beneath the result), and no box shows past the client area (382 x 122 pixels).
-// All those points lie beyond the 100 x 50 points that the result box shows of a blend.
+// the window does not show reads as the invalid colour, as one beyond the picture does. (Which
+// points those are in the main window is said beside its layout, in windows/main.cpp.)
 //
 // A pass writes one point between every two rounds of the event loop. Repainting the box
 // for each of them would cost far more than the point itself (a paint and a flush of the
@@ -57,12 +53,9 @@ private:
     // and setPixel() check the point and look up the image's format at every call, and even
     // width() and scanLine() are calls into Qt, which a pass would pay for three times a point;
     // so what the pass needs of the image is taken from it once, when it is made, and every
-    // point is checked against its size before it is read or written.
-    //
-    // Its functions are defined in the class, as ShownArea::holds() is too, so that every read
-    // and write of a pass compiles them in: on Linux the controls are built position-independent,
-    // as Qt requires there, and then the compiler calls a function defined outside its class,
-    // since another library could stand in for it when the program loads.
+    // point is checked against its size before it is read or written. Its functions are
+    // defined in the class, as ShownArea::shows() is too, so that the compiler can build them
+    // into each read and write of a pass.
     class Points
     {
     public:
@@ -74,7 +67,7 @@ private:
 
         const QImage &image() const { return m_image; }
         QSize size() const { return m_size; }
-        bool hold(int x, int y) const { return 0 <= x && x < m_size.width() && 0 <= y && y < m_size.height(); }
+        bool contains(int x, int y) const { return 0 <= x && x < m_size.width() && 0 <= y && y < m_size.height(); }
         QRgb at(int x, int y) const { return m_read[indexOf(x, y)]; }
         void set(int x, int y, QRgb point)
         {

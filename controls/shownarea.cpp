@@ -4,6 +4,8 @@
 #include <QRegion>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 // Calls visit(widget, container) for each level at which something could cover the control:
@@ -54,18 +56,18 @@ ShownArea::ShownArea(QWidget &control)
 // Every Hide that makes the control invisible reaches it (Qt sends one to each widget that a
 // hidden container takes from the screen), and forgets the kept area; so a kept area is always
 // one that was worked out while the control was visible.
-bool ShownArea::holdsWorkingItOut(int x, int y) const
+bool ShownArea::showsWorkingItOut(int x, int y) const
 {
-    Parts parts = workOut();
-    const bool holds = parts.hold(x, y);
+    ShownPoints shown = workOutShownPoints();
+    const bool isShown = shown.contains(x, y);
     if (m_control.isVisible())
-        m_parts = std::move(parts);
-    return holds;
+        m_kept = std::move(shown);
+    return isShown;
 }
 
 // Qt's visibleRegion() only takes away the controls in front that are opaque, and a button is
 // not one, so the walk is written out here.
-ShownArea::Parts ShownArea::workOut() const
+ShownArea::ShownPoints ShownArea::workOutShownPoints() const
 {
     QRegion shown(m_control.rect());
     QPoint origin; // of the control, in the coordinates of the container at the current level
@@ -83,28 +85,41 @@ ShownArea::Parts ShownArea::workOut() const
 }
 
 // The control's own events, its containers' (which include controls being added and
-// removed) and those of the controls beside it and beside each container.
+// removed) and those of the controls beside it and beside each container. What was watched
+// before is let go first: after a move to another parent, it may lie around the control no
+// more.
 void ShownArea::watchWhatCouldChangeIt()
 {
-    m_control.installEventFilter(this);
+    for (const QPointer<QObject> &watched : std::as_const(m_watched)) {
+        if (watched)
+            watched->removeEventFilter(this);
+    }
+    m_watched.clear();
+    watch(m_control);
     ForEachLevel(m_control, [this](QWidget &, QWidget &container) {
-        container.installEventFilter(this);
+        watch(container);
         for (QObject *sibling : container.children()) {
             if (sibling->isWidgetType())
-                sibling->installEventFilter(this);
+                watch(*sibling);
         }
     });
+}
+
+void ShownArea::watch(QObject &object)
+{
+    object.installEventFilter(this);
+    m_watched.append(&object);
 }
 
 bool ShownArea::eventFilter(QObject *watched, QEvent *event)
 {
     if (MayChangeWhatIsShown(event->type())) {
-        m_parts.reset();
+        m_kept.reset();
         if (event->type() == QEvent::ParentChange) {
             watchWhatCouldChangeIt();
         } else if (event->type() == QEvent::ChildAdded) {
             if (QObject *child = static_cast<QChildEvent *>(event)->child(); child->isWidgetType())
-                child->installEventFilter(this);
+                watch(*child);
         }
     }
     return QObject::eventFilter(watched, event);

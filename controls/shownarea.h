@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QRect>
 #include <QRegion>
 
@@ -12,7 +14,7 @@ class QWidget;
 // to the window and without what any control in front (later in its parent's stacking order)
 // covers at each of those levels. Other top-level windows do not count, nor does whether the
 // window itself is on screen. (When the main window's boxes have points that it does not
-// show, see picturebox.h.)
+// show, see windows/main.cpp.)
 //
 // A blend pass asks twice a point, so the area is worked out once and kept until something
 // that could change it happens: a control in front of it, the control itself or a container
@@ -25,7 +27,7 @@ public:
     explicit ShownArea(QWidget &control);
 
     // Whether the window shows the control's point (x, y), in the control's coordinates.
-    bool holds(int x, int y) const { return m_parts ? m_parts->hold(x, y) : holdsWorkingItOut(x, y); }
+    bool shows(int x, int y) const { return m_kept ? m_kept->contains(x, y) : showsWorkingItOut(x, y); }
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -38,26 +40,33 @@ private:
         return rect.left() <= x && x <= rect.right() && rect.top() <= y && y <= rect.bottom();
     }
 
-    // The area, and the smallest rectangle around it, which settles every point outside it,
-    // and every point inside it where the area is that rectangle alone, as it mostly is; only
-    // an area of several rectangles (a box that reaches beneath others) asks the region.
-    struct Parts
+    // The shown points as a region, with the smallest rectangle around it. The rectangle
+    // settles every point outside it, and every point inside it where the region is that one
+    // rectangle, as it mostly is; only a region of several rectangles (a box that reaches
+    // beneath others) is asked itself.
+    struct ShownPoints
     {
         QRect bounds;
-        bool whole = true;
-        QRegion area;
+        bool isOneRectangle = true;
+        QRegion region;
 
-        bool hold(int x, int y) const
+        bool contains(int x, int y) const
         {
-            return within(bounds, x, y) && (whole || area.contains(QPoint(x, y)));
+            return within(bounds, x, y) && (isOneRectangle || region.contains(QPoint(x, y)));
         }
     };
 
-    bool holdsWorkingItOut(int x, int y) const;
-    Parts workOut() const;
+    bool showsWorkingItOut(int x, int y) const;
+    ShownPoints workOutShownPoints() const;
     void watchWhatCouldChangeIt();
+    void watch(QObject &object);
 
     QWidget &m_control;
-    // Kept only while the control is visible: Qt tells a widget of moves and resizes only then.
-    mutable std::optional<Parts> m_parts;
+    // The shown points, once worked out; kept only while the control is visible, since Qt
+    // tells a widget of moves and resizes only then. It is a cache, which changes nothing
+    // that a caller can see, so shows() may fill it though it is const.
+    mutable std::optional<ShownPoints> m_kept;
+    // What this area has installed its event filter on, so that it can leave what it no longer
+    // needs to watch once the control or a container of it moves to another parent.
+    QList<QPointer<QObject>> m_watched;
 };

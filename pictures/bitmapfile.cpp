@@ -23,7 +23,7 @@ constexpr quint32 MasksInHeaderSize = 108; // versions 4 and 5
 
 // Where each field lies in the file, in each layout, and where the last one read ends.
 namespace CoreInfo {
-constexpr int Width = 18; // 16-bit, as is the height
+constexpr int Width = 18; // unsigned 16-bit, as is the height: no OS/2 picture is stored top row first
 constexpr int Height = 20;
 constexpr int Planes = 22;
 constexpr int BitsPerPixel = 24;
@@ -281,17 +281,24 @@ void DecodeRunLength(QByteArrayView data, const BitmapHeader &header, const std:
     const qint64 width = header.size.width();
     const int height = header.size.height();
     const auto byteAt = [&data](qint64 offset) { return quint8(data[offset]); };
-    // The index of the i-th point of a run or a list, from the byte that holds it.
-    const auto indexIn = [fourBits](quint8 byte, qint64 i) { return fourBits ? (i % 2 == 0 ? byte >> 4 : byte & 0xF) : byte; };
+    // The index of the i-th point of a run or a list, from the byte that holds it: a 4-bit
+    // picture's byte holds two, the first in its high half.
+    const auto indexIn = [fourBits](quint8 byte, qint64 i) -> int {
+        if (!fourBits)
+            return byte;
+        return i % 2 == 0 ? byte >> 4 : byte & 0xF;
+    };
     qint64 at = 0;
     qint64 x = 0;
+    // How many of count points from x lie within the row, and so are drawn.
+    const auto withinRow = [width, &x](qint64 count) { return std::clamp<qint64>(width - x, 0, count); };
     int fileRow = 0;
     while (fileRow < height && at + 2 <= data.size()) {
         const quint8 count = byteAt(at);
         const quint8 code = byteAt(at + 1);
         QRgb *const line = rows.row(fileRow);
-        const qint64 shown = std::clamp<qint64>(width - x, 0, count > 0 ? count : code);
         if (count > 0) {
+            const qint64 shown = withinRow(count);
             for (qint64 i = 0; i < shown; ++i)
                 line[x + i] = colours[indexIn(code, i)];
             x += count;
@@ -312,6 +319,7 @@ void DecodeRunLength(QByteArrayView data, const BitmapHeader &header, const std:
             const qint64 length = fourBits ? (code + 1) / 2 : code;
             if (at + 2 + length > data.size())
                 return;
+            const qint64 shown = withinRow(code);
             for (qint64 i = 0; i < shown; ++i)
                 line[x + i] = colours[indexIn(byteAt(at + 2 + (fourBits ? i / 2 : i)), i)];
             x += code;
@@ -334,15 +342,13 @@ std::optional<BitmapHeader> ReadBitmapHeader(QByteArrayView bytes)
     BitmapHeader header;
     quint16 planes = 0;
     quint32 coloursUsed = 0;
-    // A negative height stands for a picture stored top row first.
     if (core) {
-        const int height = ReadLittleEndian<qint16>(bytes, CoreInfo::Height);
-        header.size = QSize(ReadLittleEndian<qint16>(bytes, CoreInfo::Width), qAbs(height));
-        header.topDown = height < 0;
+        header.size = QSize(ReadLittleEndian<quint16>(bytes, CoreInfo::Width), ReadLittleEndian<quint16>(bytes, CoreInfo::Height));
         planes = ReadLittleEndian<quint16>(bytes, CoreInfo::Planes);
         header.bitsPerPixel = ReadLittleEndian<quint16>(bytes, CoreInfo::BitsPerPixel);
         header.compression = Uncompressed;
     } else {
+        // A negative height stands for a picture stored top row first.
         const qint32 height = ReadLittleEndian<qint32>(bytes, WindowsInfo::Height);
         // The height of -2^31 has no positive counterpart: the largest stands for it.
         header.size = QSize(ReadLittleEndian<qint32>(bytes, WindowsInfo::Width), height == INT_MIN ? INT_MAX : qAbs(height));

@@ -6,27 +6,31 @@
 
 #include <optional>
 
-// The largest picture the program loads, in pixels. Each decoder checks it against the size in
-// the file's header before it allocates anything for the points, and against what it decoded.
-// A file is decoded once into a picture of four bytes a pixel, which the picture box then
-// shares (one with an alpha channel, even if every point in it is opaque, is composed over white
-// in its own memory, see OverWhite). So this bounds the picture of a load at about 400 MB,
-// besides the file's own bytes, which the loader holds while it decodes them, and what a
-// decoder keeps besides (see MaxDecodingBytes).
+// The limits on what a load may take. Two bound the picture, and two its decoding:
+// - MaxPicturePixels, the most points a picture may have. Each decoder checks the size in
+//   the file's header against it before it allocates anything for the points, and the loader
+//   checks the decoded picture against it once more (pictureloading.cpp). A picture takes four
+//   bytes a point, so this bounds it at about 400 MB, besides the file's own bytes, which the
+//   loader holds while it decodes them. The picture box shares the picture, but for one with
+//   an alpha channel (even if every point in it is opaque), which is composed over white in
+//   its own memory (OverWhite).
+// - MaxPictureWidth, the widest picture: as many points as a GIF can hold, and about as many
+//   as libjpeg decodes. It bounds memory too: besides the picture, a decoder keeps a row or
+//   two of the file's points (libpng two of up to eight bytes a point), which for a picture
+//   within the pixel limit but a single row high would take more than a gigabyte; rows of at
+//   most this width keep them to about a megabyte.
+// - MaxDecodingBytes, the most memory that a decoding takes besides the file's bytes: the
+//   picture and what its format cannot be decoded without (the coefficients of a JPEG of
+//   several scans, jpegfile.cpp). A decoder that would take more refuses the picture as too
+//   large, saying why.
+// - DecoderWorkingBytes, the part of MaxDecodingBytes kept back for the libraries' own rows
+//   and tables. No code measures or caps that memory: the JPEG decoder leaves this much of
+//   the limit unspent when it weighs the coefficients (jpegfile.cpp), which is ample for a
+//   picture within MaxPictureWidth.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
-// The most memory that a decoding takes besides the file's bytes: the picture, and what the
-// format's decoding cannot do without (the coefficients of a JPEG of several scans, see
-// jpegfile.cpp), with up to DecoderWorkingBytes of the library's own for rows and tables.
-// Where a picture within MaxPicturePixels would take more, its decoder refuses it as too
-// large, saying why.
+inline constexpr qint64 MaxPictureWidth = 65'535;
 inline constexpr qint64 MaxDecodingBytes = 1'000'000'000;
 inline constexpr qint64 DecoderWorkingBytes = 32'000'000;
-// The widest picture the program loads, in pixels: as many as a GIF can hold, and about as many
-// as libjpeg decodes. The limit is for memory too: besides the picture, a decoder keeps a row or
-// two of the file's points (libpng two of up to eight bytes a point), so that a picture within
-// the pixel limit but a single row high would take more than a gigabyte; rows of at most this
-// width keep those to about a megabyte.
-inline constexpr qint64 MaxPictureWidth = 65'535;
 
 // What a decoder made of a file's bytes: the picture, or the one reason why there is none.
 struct DecodedPicture
@@ -53,8 +57,8 @@ struct DecodedPicture
 
     static DecodedPicture Of(QImage picture) { return {.picture = std::move(picture)}; }
     static DecodedPicture Damaged(QString detail = {}) { return {.outcome = Outcome::Damaged, .detail = std::move(detail)}; }
-    static DecodedPicture TooLarge(QSize size) { return {.outcome = Outcome::TooLarge, .claimedSize = size}; }
-    static DecodedPicture TooLarge(QString why) { return {.outcome = Outcome::TooLarge, .detail = std::move(why)}; }
+    static DecodedPicture TooLargeInSize(QSize claimed) { return {.outcome = Outcome::TooLarge, .claimedSize = claimed}; }
+    static DecodedPicture TooLargeToDecode(QString why) { return {.outcome = Outcome::TooLarge, .detail = std::move(why)}; }
     static DecodedPicture OutOfMemory(qint64 bytes) { return {.outcome = Outcome::OutOfMemory, .neededBytes = bytes}; }
     static DecodedPicture KindNotRead(QString kind) { return {.outcome = Outcome::KindNotRead, .detail = std::move(kind)}; }
 };
@@ -66,7 +70,7 @@ inline std::optional<DecodedPicture> RefusedForSize(qint64 width, qint64 height)
 {
     if (width * height <= MaxPicturePixels && width <= MaxPictureWidth)
         return std::nullopt;
-    return DecodedPicture::TooLarge(QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX))));
+    return DecodedPicture::TooLargeInSize(QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX))));
 }
 
 // The bytes that a row of points takes, in a QImage and in a BMP file's pixel data alike:
@@ -83,7 +87,8 @@ inline qint64 PictureBytes(QSize size, QImage::Format format)
 }
 
 // A picture of the size and format whose points are not set yet, or nothing where its memory
-// cannot be had (or where Qt refuses the size, which RefusedForSize leaves no width for). The
+// cannot be had, or where Qt refuses the size (which cannot happen to a size that
+// RefusedForSize lets through, being far within what QImage takes). The
 // memory is allocated here rather than by QImage itself, which reports a failed allocation on
 // Qt's message channel as well as with a null picture: a failure is the loader's to tell, in
 // its own line, whatever Qt's logging rules say.

@@ -74,8 +74,9 @@ public:
         }
         if (DGifGetImageDesc(m_gif) == GIF_ERROR)
             return failed();
-        // giflib reads the byte that gives the codes' first length last of the description,
-        // and keeps it to itself.
+        // The codes' first length is the byte that ends the description, and giflib keeps it
+        // in its private state with no function to give it out. giflib reads the file in
+        // order, through ReadFromFile alone, so that byte is the last one it has read.
         m_rootBits = quint8(m_input.file[m_input.at - 1]);
         return true;
     }
@@ -146,12 +147,15 @@ struct CodeWalk
 CodeWalk WalkCodes(FirstPicture &opened)
 {
     GifFileType *gif = opened.gif();
+    // Codes below the clear code are the indices, a point each; the two after it are the
+    // clear and end codes; the table's entries follow.
     const int clearCode = 1 << opened.rootBits();
     const int endCode = clearCode + 1;
+    const int firstEntry = endCode + 1;
     const qint64 points = qint64(opened.picture().Width) * opened.picture().Height;
     std::array<qint64, TableSize + 1> pointsOf{}; // how many points each code stands for
     std::fill_n(pointsOf.begin(), clearCode, 1);
-    int nextEntry = endCode + 1;
+    int nextEntry = firstEntry;
     int previous = -1; // none since the last clear code
     qint64 counted = 0;
     CodeWalk walk;
@@ -161,14 +165,17 @@ CodeWalk WalkCodes(FirstPicture &opened)
             return walk;
         if (code == clearCode) {
             ++walk.clearCodes;
-            nextEntry = endCode + 1;
+            nextEntry = firstEntry;
             previous = -1;
             continue;
         }
-        if (previous < 0 ? code >= clearCode : code > nextEntry) {
+        const bool inTable = previous < 0 ? code < clearCode : code <= nextEntry;
+        if (!inTable) {
             walk.codePastTable = true;
             return walk;
         }
+        // Each code after the first adds an entry one point longer than the code before it,
+        // until the table is full.
         if (previous >= 0 && nextEntry < TableSize)
             pointsOf[nextEntry++] = pointsOf[previous] + 1;
         counted += pointsOf[code];
@@ -196,14 +203,15 @@ std::optional<DecodedPicture> RefusedForWork(QSize frame, const CodeWalk &walk)
     const qint64 work = walk.clearCodes * TableSize + points;
     if (work <= MaxWorkPerPoint * points + TableSize)
         return std::nullopt;
-    return DecodedPicture::TooLarge(QStringLiteral("a GIF picture of %1 x %2 pixels whose compressed points clear the code "
-                                                   "table %3 times, which takes as long as going over its points %4 times, "
-                                                   "more than the limit of %5")
-                                        .arg(frame.width())
-                                        .arg(frame.height())
-                                        .arg(walk.clearCodes)
-                                        .arg((work + points - 1) / points)
-                                        .arg(MaxWorkPerPoint));
+    const QString why = QStringLiteral("a GIF picture of %1 x %2 pixels whose compressed points clear the code "
+                                       "table %3 times, which takes as long as going over its points %4 times, "
+                                       "more than the limit of %5")
+                            .arg(frame.width())
+                            .arg(frame.height())
+                            .arg(walk.clearCodes)
+                            .arg((work + points - 1) / points)
+                            .arg(MaxWorkPerPoint);
+    return DecodedPicture::TooLargeToDecode(why);
 }
 
 // The rows of a picture in the order that its data gives them: one after the other, or, where
@@ -225,7 +233,8 @@ std::vector<int> RowOrder(int height, bool interlaced)
     return rows;
 }
 
-DecodedPicture Failure(const FirstPicture &opened)
+// What giflib's error code says of the file.
+DecodedPicture GiflibFailure(const FirstPicture &opened)
 {
     switch (opened.error()) {
     case D_GIF_ERR_NOT_ENOUGH_MEM:
@@ -246,12 +255,12 @@ DecodedPicture DecodeGif(QByteArrayView file)
     FirstPicture opened(file);
     GifFileType *gif = opened.gif();
     if (!gif)
-        return Failure(opened);
+        return GiflibFailure(opened);
     const QSize screen(gif->SWidth, gif->SHeight);
     if (std::optional<DecodedPicture> tooLarge = RefusedForSize(screen.width(), screen.height()))
         return *tooLarge;
     if (!opened.readUpToPoints())
-        return Failure(opened);
+        return GiflibFailure(opened);
 
     const GifImageDesc &described = opened.picture();
     const QRect frame(described.Left, described.Top, described.Width, described.Height);
@@ -264,6 +273,9 @@ DecodedPicture DecodeGif(QByteArrayView file)
     const ColorMapObject *colourTable = described.ColorMap ? described.ColorMap : gif->SColorMap;
     if (!colourTable)
         return DecodedPicture::Damaged(QStringLiteral("it has no colour table"));
+    // giflib hands out a picture's codes only once, to DGifGetLZCodes or to DGifGetLine, so
+    // the walk reads them through a second handle on the same bytes, opened up to the same
+    // point, and the first one decodes them afterwards.
     {
         FirstPicture walked(file);
         if (walked.gif() && walked.readUpToPoints()) {
@@ -292,7 +304,7 @@ DecodedPicture DecodeGif(QByteArrayView file)
     for (const int row : RowOrder(frame.height(), described.Interlace)) {
         if (DGifGetLine(gif, indices.data(), frame.width()) == GIF_ERROR) {
             opened.failed();
-            return Failure(opened);
+            return GiflibFailure(opened);
         }
         auto *line = reinterpret_cast<QRgb *>(picture->scanLine(frame.top() + row)) + frame.left();
         for (int x = 0; x < frame.width(); ++x) {

@@ -1,5 +1,6 @@
 #include "jpegfile.h"
 
+#include "jpeglayout.h"
 #include "withouterror.h"
 
 #include <algorithm>
@@ -22,105 +23,22 @@
 
 namespace {
 
-// A file of several scans (a progressive one, or one with a scan for each component) makes the
-// decoder go over the coefficients of every block that each scan covers again, so its work
-// grows with its scans while the file hardly does: a scan that changes nothing takes a few
-// bytes for a whole picture, and 442 of them kept the decoder busy for 11 seconds on 100
-// million points that a baseline file of their size gives in 0.5. libjpeg's own progression
-// (jpeg_simple_progression) goes over each block of a grey picture, or of a colour picture's
-// luma, six times, and over those of its chroma four. Sixteen times leaves more than twice
-// that for encoders that choose their scans otherwise, and a file at the limit takes less than
-// twice the time of a baseline one; more is refused before any scan is decoded.
+// The rule: a file may make the decoder go over its blocks at most 16 times, and one that
+// would go over them more often is refused before any scan is decoded.
+//
+// Why: a file of several scans (a progressive one, or one with a scan for each component)
+// makes the decoder go over the coefficients of every block that each scan covers again, so
+// its work grows with its scans while the file hardly does; a scan that changes nothing takes
+// a few bytes for a whole picture. libjpeg's own progression (jpeg_simple_progression) goes
+// over each block of a grey picture, or of a colour picture's luma, six times, and over those
+// of its chroma four, so 16 leaves more than twice that for encoders that choose their scans
+// otherwise, and a file at the limit takes less than twice the time of a baseline one. (A
+// file of 442 scans on 100 million points, far past the limit, took 11 seconds, where a
+// baseline file of its size takes 0.5.)
 constexpr int MaxPassesOverBlocks = 16;
 // This bounds the number of scans too, each of which costs a set-up of its own besides its
 // blocks: a scan goes over the blocks of one component at least, a 25th of them at the fewest
 // (one of ten components beside one sampled 4 x 4), so no file passes with more than 400.
-
-// The markers of a file, read from its bytes before libjpeg decodes anything: its frame
-// marker, which tells the kind of JPEG, the precision of its samples, and the components of
-// each scan.
-struct JpegLayout
-{
-    quint8 frameMarker = 0; // 0xC0 to 0xCF but for 0xC4, 0xC8 and 0xCC; 0 for none
-    int precision = 0;      // bits a sample
-    std::vector<std::vector<int>> scans; // the component identifiers of each scan
-};
-
-bool IsFrameMarker(quint8 marker)
-{
-    return marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-}
-
-bool IsRestartMarker(quint8 marker)
-{
-    return marker >= 0xD0 && marker <= 0xD7;
-}
-
-// Markers that stand alone, without a length: restarts, the start and end of the picture, and
-// the reserved TEM.
-bool IsStandaloneMarker(quint8 marker)
-{
-    return marker == 0x01 || IsRestartMarker(marker) || marker == 0xD8 || marker == 0xD9;
-}
-
-// Where the compressed points of a scan that start at from end: at the first 0xFF that a byte
-// other than 0 (which makes it a 0xFF of the data) or a restart marker follows.
-qsizetype EndOfCompressedPoints(QByteArrayView file, qsizetype from)
-{
-    for (qsizetype at = from; at + 1 < file.size(); ++at) {
-        const quint8 next = quint8(file[at + 1]);
-        if (quint8(file[at]) == 0xFF && next != 0 && !IsRestartMarker(next))
-            return at;
-    }
-    return file.size();
-}
-
-// The component identifiers that a scan's header lists.
-std::vector<int> ScanComponents(QByteArrayView header)
-{
-    std::vector<int> components;
-    const int count = header.isEmpty() ? 0 : quint8(header[0]);
-    for (qsizetype at = 1; at + 1 < header.size() && int(components.size()) < count; at += 2)
-        components.push_back(quint8(header[at]));
-    return components;
-}
-
-// Reads the markers past the start of the picture up to its end marker as libjpeg finds them:
-// any bytes before a 0xFF are skipped, as are the 0xFF bytes that pad a marker, and each scan's
-// header is followed by its compressed points. Only the bytes are looked at, so the walk costs
-// no more than reading them; whatever it cannot make sense of is left to libjpeg, which meets
-// it too.
-JpegLayout ReadLayout(QByteArrayView file)
-{
-    JpegLayout layout;
-    const auto byteAt = [file](qsizetype at) { return quint8(file[at]); };
-    qsizetype at = 2;
-    while (at < file.size()) {
-        while (at < file.size() && byteAt(at) != 0xFF)
-            ++at;
-        while (at < file.size() && byteAt(at) == 0xFF)
-            ++at;
-        if (at + 3 > file.size())
-            break;
-        const quint8 marker = byteAt(at++);
-        if (marker == 0xD9)
-            break;
-        if (IsStandaloneMarker(marker))
-            continue;
-        // The length counts its own two bytes.
-        const qsizetype length = byteAt(at) << 8 | byteAt(at + 1);
-        const QByteArrayView segment = file.sliced(at + 2).first(std::clamp<qsizetype>(length - 2, 0, file.size() - at - 2));
-        at += length;
-        if (IsFrameMarker(marker) && layout.frameMarker == 0 && !segment.isEmpty()) {
-            layout.frameMarker = marker;
-            layout.precision = quint8(segment[0]);
-        } else if (marker == 0xDA) {
-            layout.scans.push_back(ScanComponents(segment));
-            at = EndOfCompressedPoints(file, at);
-        }
-    }
-    return layout;
-}
 
 // A refusal of the kinds of JPEG that the program does not read, told from the frame marker
 // and the precision before libjpeg decodes anything, since which of them libjpeg decodes
@@ -306,12 +224,13 @@ std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decod
     const qint64 blocks = BlocksOf(decoder, everyComponent);
     if (blocksScanned <= MaxPassesOverBlocks * blocks)
         return std::nullopt;
-    return DecodedPicture::TooLarge(QStringLiteral("a JPEG picture of %1 in %2 scans, which go over its points %3 times, "
-                                                   "more than the limit of %4")
-                                        .arg(JpegSize(decoder))
-                                        .arg(layout.scans.size())
-                                        .arg((blocksScanned + blocks - 1) / blocks)
-                                        .arg(MaxPassesOverBlocks));
+    const QString why = QStringLiteral("a JPEG picture of %1 in %2 scans, which go over its points %3 times, "
+                                       "more than the limit of %4")
+                            .arg(JpegSize(decoder))
+                            .arg(layout.scans.size())
+                            .arg((blocksScanned + blocks - 1) / blocks)
+                            .arg(MaxPassesOverBlocks);
+    return DecodedPicture::TooLargeToDecode(why);
 }
 
 // A refusal of a file whose picture and the coefficients that libjpeg keeps of it while it
@@ -326,12 +245,13 @@ std::optional<DecodedPicture> RefusedForMemory(const jpeg_decompress_struct &dec
     const qint64 allowedBytes = MaxDecodingBytes - DecoderWorkingBytes;
     if (neededBytes <= allowedBytes)
         return std::nullopt;
-    return DecodedPicture::TooLarge(QStringLiteral("a JPEG picture of %1 in %2 colour components and several scans, whose "
-                                                   "decoding takes %3 MB, more than the limit of %4 MB")
-                                        .arg(JpegSize(decoder))
-                                        .arg(decoder.num_components)
-                                        .arg((neededBytes + 999'999) / 1'000'000)
-                                        .arg(allowedBytes / 1'000'000));
+    const QString why = QStringLiteral("a JPEG picture of %1 in %2 colour components and several scans, whose "
+                                       "decoding takes %3 MB, more than the limit of %4 MB")
+                            .arg(JpegSize(decoder))
+                            .arg(decoder.num_components)
+                            .arg((neededBytes + 999'999) / 1'000'000)
+                            .arg(allowedBytes / 1'000'000);
+    return DecodedPicture::TooLargeToDecode(why);
 }
 
 // Turns the CMYK points that libjpeg wrote into a row, four bytes each, into 32-bit colours
@@ -351,7 +271,7 @@ void ConvertInvertedCmyk(uchar *row, int width)
 // What a failure that libjpeg reported means, neededBytes being what the decoding was to take.
 // A warning of damage comes first where the error follows from it: the end marker that the
 // source puts where a file ends early, say, makes a header that is cut short inconsistent.
-DecodedPicture Failure(const JpegErrors &errors, const jpeg_decompress_struct &decoder, qint64 neededBytes)
+DecodedPicture LibjpegFailure(const JpegErrors &errors, const jpeg_decompress_struct &decoder, qint64 neededBytes)
 {
     switch (errors.errorCode) {
     case JERR_OUT_OF_MEMORY:
@@ -427,7 +347,7 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     JpegDecoder owner;
     jpeg_decompress_struct &decoder = owner.decoder;
     if (!ReadHeader(decoder, errors, progress, file))
-        return Failure(errors, decoder, 0);
+        return LibjpegFailure(errors, decoder, 0);
     // Before anything is allocated for the points or any scan is decoded.
     for (const auto &refused : {RefusedForSize(decoder.image_width, decoder.image_height), RefusedForWork(decoder, layout),
                                 RefusedForMemory(decoder)}) {
@@ -437,8 +357,9 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
 
     const QSize size(int(decoder.image_width), int(decoder.image_height));
     const bool inks = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
-    // Blue, green, red and 255 in the order of a 32-bit point on this machine, or the four inks.
-    decoder.out_color_space = inks ? JCS_CMYK : std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    // The four inks, or blue, green, red and 255 in the order of a 32-bit point on this machine.
+    const J_COLOR_SPACE pointOrder = std::endian::native == std::endian::little ? JCS_EXT_BGRX : JCS_EXT_XRGB;
+    decoder.out_color_space = inks ? JCS_CMYK : pointOrder;
     const qint64 neededBytes = PictureBytes(size, QImage::Format_RGB32) + CoefficientBytes(decoder);
     std::optional<QImage> picture = NewPicture(size, QImage::Format_RGB32);
     if (!picture)
@@ -446,7 +367,7 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
 
     bool scansComplete = true;
     if (!DecodeRows(decoder, errors, progress, *picture, scansComplete))
-        return Failure(errors, decoder, neededBytes);
+        return LibjpegFailure(errors, decoder, neededBytes);
     if (errors.damaged)
         return DecodedPicture::Damaged(QString::fromLocal8Bit(errors.warningWords.data()));
     if (!scansComplete)

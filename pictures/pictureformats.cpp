@@ -73,8 +73,8 @@ public:
         return m_text.size() != before;
     }
 
-    // A decimal number greater than 0.
-    bool skipSize()
+    // Skips a decimal number, and says whether it was one greater than 0, as a size must be.
+    bool skipPositiveNumber()
     {
         qsizetype digits = 0;
         while (digits < m_text.size() && '0' <= m_text[digits] && m_text[digits] <= '9')
@@ -110,7 +110,7 @@ bool HasNetpbmHeader(QByteArrayView file)
     if (file.size() < 2 || file[0] != 'P' || file[1] < '1' || file[1] > '6')
         return false;
     HeaderText header(file.sliced(2));
-    return header.skipSpace(true) && header.skipSize() && header.skipSpace(true) && header.skipSize()
+    return header.skipSpace(true) && header.skipPositiveNumber() && header.skipSpace(true) && header.skipPositiveNumber()
            && header.skipSpace(true);
 }
 
@@ -131,7 +131,7 @@ bool HasXbmHeader(QByteArrayView file)
         if (firstName && *firstName != stem)
             return false;
         firstName = stem;
-        if (!header.skipSpace() || !header.skipSize())
+        if (!header.skipSpace() || !header.skipPositiveNumber())
             return false;
     }
     return header.skipSpace();

@@ -19,12 +19,15 @@
 // from them (pictureformats.h), and hands them to that format's decoder (bitmapfile.h,
 // pngfile.h, jpegfile.h, giffile.h), which checks the size in the header against the limit
 // before it allocates anything for the points. The decoder's outcome becomes the one line of a
-// failure: the reason (Reason), then what would mend it (Mending).
+// failure: the reason (OpeningRefusal, DecodingRefusal), then what would mend it (Mending).
 
 namespace {
 
-// No picture within the limit takes a file larger than this: the largest, a PNG of 16-bit
-// channels with alpha stored without compression, takes eight bytes a point, 800 MB.
+// The largest file the program reads. It holds the points of any picture within the limit:
+// the largest, a PNG of 16-bit channels with alpha stored without compression, takes eight
+// bytes a point, 800 MB. A file may be larger with bytes that are no points of its first
+// picture (a long GIF animation, PNG chunks that are skipped, a BMP whose points start far
+// in); it is refused all the same, rather than read into memory to find out.
 constexpr qint64 MaxFileBytes = 1'000'000'000;
 
 // What would mend a failure, for the user to do.
@@ -105,7 +108,7 @@ struct FileBytes
 };
 
 // Why the file could not be opened as a regular file to read, and what would mend it.
-Refusal Reason(const OpenedFile &file)
+Refusal OpeningRefusal(const OpenedFile &file)
 {
     using Failure = OpenedFile::Failure;
     switch (file.failure()) {
@@ -133,12 +136,12 @@ std::variant<FileBytes, Refusal> ReadWhole(const std::filesystem::path &path)
 {
     OpenedFile file(path);
     if (file.failure() != OpenedFile::Failure::None)
-        return Reason(file);
+        return OpeningRefusal(file);
     const qint64 size = file.size();
     if (size == 0)
         return Refusal{QStringLiteral("the file is empty."), Mend::PutPicture};
     if (size > MaxFileBytes) {
-        return Refusal{QStringLiteral("the file is too large: %1 MB, more than any picture within the limit takes (%2 MB).")
+        return Refusal{QStringLiteral("the file is too large: %1 MB, more than this program reads (%2 MB).")
                            .arg(Megabytes(size))
                            .arg(MaxFileBytes / 1'000'000),
                        Mend::PutSmaller};
@@ -163,7 +166,7 @@ std::variant<FileBytes, Refusal> ReadWhole(const std::filesystem::path &path)
 
 // Why the decoder made no picture of the file, and what would mend it. The memory that a
 // decoding needs comes on top of the file's bytes, which the loader holds meanwhile.
-Refusal Reason(const DecodedPicture &decoded, PictureFormat format, qint64 fileBytes)
+Refusal DecodingRefusal(const DecodedPicture &decoded, PictureFormat format, qint64 fileBytes)
 {
     using Outcome = DecodedPicture::Outcome;
     switch (decoded.outcome) {
@@ -244,10 +247,10 @@ LoadedPicture LoadPicture(const std::filesystem::path &path)
     }
     DecodedPicture decoded = Decoded(identified, bytes);
     if (decoded.outcome != DecodedPicture::Outcome::Decoded)
-        return failed(Reason(decoded, identified.format, bytes.size()));
+        return failed(DecodingRefusal(decoded, identified.format, bytes.size()));
     // What was decoded is checked against the limit too, whatever the header said.
     if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoded.picture.width(), decoded.picture.height()))
-        return failed(Reason(*tooLarge, identified.format, bytes.size()));
+        return failed(DecodingRefusal(*tooLarge, identified.format, bytes.size()));
     return {std::move(decoded.picture), QString()};
 }
 

@@ -172,7 +172,9 @@ DecodedPicture DecodePng(QByteArrayView file)
     png_structp png = decoder.png();
     png_infop info = decoder.info();
     const auto failed = [&reading](qint64 neededBytes) {
-        return reading.outOfMemory ? DecodedPicture::OutOfMemory(neededBytes) : DecodedPicture::Damaged(QString::fromUtf8(reading.error.data()));
+        if (reading.outOfMemory)
+            return DecodedPicture::OutOfMemory(neededBytes);
+        return DecodedPicture::Damaged(QString::fromUtf8(reading.error.data()));
     };
 
     // libpng's own limit on the width and height is the format's; the program's limit, on

@@ -32,6 +32,8 @@ QString ReadablePath(const std::filesystem::path &path)
 
 #else
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 
 ProgramDirectory FindProgramDirectory()
@@ -47,30 +49,56 @@ ProgramDirectory FindProgramDirectory()
 
 namespace {
 
-// The length of the UTF-8 character that begins at text[at], or 0 where none does: a lead byte
-// followed by as many continuation bytes as it announces, the whole neither longer than the
-// character needs, nor a surrogate, nor past U+10FFFF.
+// The well-formed UTF-8 characters of more than one byte, by the range of their lead byte:
+// how many bytes the character takes, and the range its second byte must lie in. The second
+// byte's range is narrower after E0 and F0, which would otherwise begin characters that fewer
+// bytes hold, after ED (surrogates, which are no characters) and after F4 (past U+10FFFF).
+// Lead bytes outside every range (80..C1, F5..FF) begin no character.
+struct Utf8Lead
+{
+    quint8 first;
+    quint8 last;
+    int length;
+    quint8 secondLow;
+    quint8 secondHigh;
+};
+
+constexpr quint8 ContinuationLow = 0x80;
+constexpr quint8 ContinuationHigh = 0xBF;
+
+constexpr std::array<Utf8Lead, 8> Utf8Leads{{
+    {0xC2, 0xDF, 2, ContinuationLow, ContinuationHigh},
+    {0xE0, 0xE0, 3, 0xA0, ContinuationHigh},
+    {0xE1, 0xEC, 3, ContinuationLow, ContinuationHigh},
+    {0xED, 0xED, 3, ContinuationLow, 0x9F},
+    {0xEE, 0xEF, 3, ContinuationLow, ContinuationHigh},
+    {0xF0, 0xF0, 4, 0x90, ContinuationHigh},
+    {0xF1, 0xF3, 4, ContinuationLow, ContinuationHigh},
+    {0xF4, 0xF4, 4, ContinuationLow, 0x8F},
+}};
+
+bool InRange(quint8 byte, quint8 low, quint8 high)
+{
+    return byte >= low && byte <= high;
+}
+
+// The length of the UTF-8 character that begins at text[at], or 0 where none does: an ASCII
+// byte, or a lead byte followed by as many continuation bytes as it announces.
 int Utf8CharacterLength(std::string_view text, size_t at)
 {
     const quint8 lead = quint8(text[at]);
     if (lead < 0x80)
         return 1;
-    const int length = lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
-    if (length == 0 || at + size_t(length) > text.size())
+    const auto row = std::ranges::find_if(Utf8Leads, [lead](const Utf8Lead &each) { return InRange(lead, each.first, each.last); });
+    if (row == Utf8Leads.end() || at + size_t(row->length) > text.size())
         return 0;
-    // The second byte's range is narrower after E0 and F0 (which would otherwise begin
-    // characters that fewer bytes hold), ED (surrogates) and F4 (past U+10FFFF).
-    const quint8 secondLow = lead == 0xE0 ? 0xA0 : lead == 0xF0 ? 0x90 : 0x80;
-    const quint8 secondHigh = lead == 0xED ? 0x9F : lead == 0xF4 ? 0x8F : 0xBF;
-    const quint8 second = quint8(text[at + 1]);
-    if (second < secondLow || second > secondHigh)
+    if (!InRange(quint8(text[at + 1]), row->secondLow, row->secondHigh))
         return 0;
-    for (int i = 2; i < length; ++i) {
-        const quint8 continuation = quint8(text[at + size_t(i)]);
-        if (continuation < 0x80 || continuation > 0xBF)
+    for (int i = 2; i < row->length; ++i) {
+        if (!InRange(quint8(text[at + size_t(i)]), ContinuationLow, ContinuationHigh))
             return 0;
     }
-    return length;
+    return row->length;
 }
 
 } // namespace

@@ -5,9 +5,12 @@
 #include <QRect>
 #include <QSize>
 
-// Window geometry is given in twips. Qt's device-independent pixel is 1/96 inch at every
-// display scale, the same 15 twips that the blend pass divides by, so one conversion serves
-// the layouts and the picture boxes alike.
+// Window geometry is given in twips. Qt places widgets in device-independent pixels, which
+// it multiplies by the display's scale factor into the device's own; by the desktops'
+// convention (96 logical dots per inch at 100 % on X11 and Windows) such a pixel stands for
+// 1/96 inch, 15 twips, the same divisor that the blend pass uses, so one conversion serves the
+// layouts and the picture boxes alike. Whether a pixel is really 1/96 inch on a given screen
+// does not matter to the program.
 struct TwipsSize
 {
     int width;

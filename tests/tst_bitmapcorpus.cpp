@@ -40,7 +40,7 @@ struct Bitmap
 {
     Header header = Header::Info;
     qint32 width = 1;
-    qint32 height = 1; // negative: the top row comes first
+    qint32 height = 1; // negative: the top row comes first (not in the OS/2 header, whose fields are unsigned)
     quint16 planes = 1;
     quint16 bitsPerPixel = 24;
     quint32 compression = Uncompressed;
@@ -491,7 +491,10 @@ QList<Sample> UncompressedSamples()
         Patterned("OS/2 header, 8 bits", {.header = Header::Core, .width = 7, .height = 3, .bitsPerPixel = 8, .palette = PaletteOf(256)}, 256),
         Patterned("OS/2 header, 24 bits", {.header = Header::Core, .width = 5, .height = 2}, 1 << 24),
         Patterned("OS/2 header, 16 bits stretched", {.header = Header::Core, .width = 3, .height = 2, .bitsPerPixel = 16}, 1 << 15),
-        Patterned("OS/2 header, top-down 24 bits", {.header = Header::Core, .width = 3, .height = -2}, 1 << 24),
+        // The OS/2 header's width and height are unsigned 16-bit numbers, so its pictures are
+        // stored bottom row first and may be up to 65535 wide or high.
+        Patterned("OS/2 header, 40000 x 1, wider than a signed 16-bit number", {.header = Header::Core, .width = 40000, .height = 1}, 1 << 24),
+        Patterned("OS/2 header, 2 x 40000, higher than a signed 16-bit number", {.header = Header::Core, .width = 2, .height = 40000}, 1 << 24),
         Patterned("version 4 header, 8 bits", {.header = Header::V4, .width = 5, .height = 2, .bitsPerPixel = 8, .palette = PaletteOf(9)}, 9),
         Patterned("version 5 header, 4 bits", {.header = Header::V5, .width = 5, .height = 2, .bitsPerPixel = 4, .palette = PaletteOf(16)}, 16),
         Patterned("version 5 header, 24 bits", {.header = Header::V5, .width = 3, .height = 3}, 1 << 24),
@@ -583,7 +586,7 @@ QList<Sample> HeadersOnlySamples()
     return {
         allBlack("headers only, 24 bits", {.width = 2, .height = 2}),
         allBlack("headers only, version 5", {.header = Header::V5, .width = 3, .height = 2}),
-        allBlack("headers only, OS/2 header, top-down", {.header = Header::Core, .width = 2, .height = -3}),
+        allBlack("headers only, OS/2 header", {.header = Header::Core, .width = 2, .height = 3}),
         allBlack("headers and masks only, 16-bit bit fields",
                  {.width = 2, .height = 2, .bitsPerPixel = 16, .compression = BitFields, .masks = {0xF800, 0x07E0, 0x001F, 0}}),
         allBlack("headers and colour table only, 8 bits", {.width = 2, .height = 2, .bitsPerPixel = 8, .palette = PaletteOf(4)}),
@@ -685,7 +688,7 @@ QList<Refused> RefusedSamples()
         {"zero height", sized(2, 0), Damaged},
         {"negative width", sized(-2, 2), Damaged},
         {"negative width and height", sized(-2, -2), Damaged},
-        {"OS/2 header, negative width", sized(-2, 2, Header::Core), Damaged},
+        {"OS/2 header, 65535 x 65535, the largest it can say", sized(65535, 65535, Header::Core), TooLarge(65535, 65535)},
         {"OS/2 header, zero height", sized(2, 0, Header::Core), Damaged},
         {"8 bits claiming 257 colours", withField(eightBits, 46, 257), Damaged},
         {"8 bits claiming 2^32 - 1 colours", withField(eightBits, 46, 0xFFFFFFFF), Damaged},

@@ -31,7 +31,9 @@ constexpr TwipsRect cmdOk{1425, 3390, 2055, 330};   // in Picture1
 
 namespace {
 
-// Every line of the texts ends in CR LF, the last one too.
+// Every line of the texts ends in CR LF, the last one too. That is the texts' designed form,
+// line ends included, kept as it is: the text boxes take CR LF as one line end, and the one
+// after the last line leaves an empty line at the end of each box.
 QString Lines(const QStringList &lines)
 {
     return lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n");
@@ -66,21 +68,30 @@ QString ContactsText()
     });
 }
 
-// The colours of the standard light scheme, which the window keeps under every colour scheme,
-// since the fixed blue and black of the captions and the texts read only on light backgrounds.
-// They are given here: a platform theme may hand back dark colours even as the style's
-// standard palette (GTK's does on a dark GNOME desktop).
+// The colours of the standard light scheme, role by role, which the window keeps under every
+// colour scheme, since the fixed blue and black of the captions and the texts read only on
+// light backgrounds. They are given here: a platform theme may hand back dark colours even as
+// the style's standard palette (GTK's does on a dark GNOME desktop). The groups: light grey
+// faces for the window and its buttons, black text on white where text is entered, five
+// shades from white to dark grey for the edges that draw a control in relief, blue behind a
+// selection, the usual blue and purple of links, and pale yellow for tool tips; disabled,
+// the texts, the edges, the bases and the selection turn grey.
 QPalette StandardLightColours()
 {
     QPalette colours;
     const std::initializer_list<std::pair<QPalette::ColorRole, QRgb>> everywhere{
-        {QPalette::Window, 0xefefef}, {QPalette::WindowText, 0x000000}, {QPalette::Base, 0xffffff},
-        {QPalette::AlternateBase, 0xf7f7f7}, {QPalette::Text, 0x000000}, {QPalette::Button, 0xefefef},
-        {QPalette::ButtonText, 0x000000}, {QPalette::BrightText, 0xffffff}, {QPalette::Light, 0xffffff},
-        {QPalette::Midlight, 0xcacaca}, {QPalette::Mid, 0xb8b8b8}, {QPalette::Dark, 0x9f9f9f},
-        {QPalette::Shadow, 0x767676}, {QPalette::Highlight, 0x308cc6}, {QPalette::HighlightedText, 0xffffff},
-        {QPalette::Link, 0x0000ff}, {QPalette::LinkVisited, 0xff00ff}, {QPalette::ToolTipBase, 0xffffdc},
-        {QPalette::ToolTipText, 0x000000},
+        // faces
+        {QPalette::Window, 0xefefef}, {QPalette::WindowText, 0x000000},
+        {QPalette::Button, 0xefefef}, {QPalette::ButtonText, 0x000000}, {QPalette::BrightText, 0xffffff},
+        // where text is entered
+        {QPalette::Base, 0xffffff}, {QPalette::AlternateBase, 0xf7f7f7}, {QPalette::Text, 0x000000},
+        // edges in relief, lightest first
+        {QPalette::Light, 0xffffff}, {QPalette::Midlight, 0xcacaca}, {QPalette::Mid, 0xb8b8b8},
+        {QPalette::Dark, 0x9f9f9f}, {QPalette::Shadow, 0x767676},
+        // selection, links and tool tips
+        {QPalette::Highlight, 0x308cc6}, {QPalette::HighlightedText, 0xffffff},
+        {QPalette::Link, 0x0000ff}, {QPalette::LinkVisited, 0xff00ff},
+        {QPalette::ToolTipBase, 0xffffdc}, {QPalette::ToolTipText, 0x000000},
     };
     for (const auto &[role, colour] : everywhere)
         colours.setColor(role, QColor::fromRgb(colour));
@@ -103,6 +114,9 @@ frmAuthor::frmAuthor(QWidget *parent)
 {
     setFont(SansSerifFont(8.25));
 
+    // The names are the design's, kept as they are although they do not say what each control
+    // is (frmauthor.h does): Picture1 is the panel, and Command1 no command but a disabled
+    // button without a caption that serves as the panel's background.
     Picture1 = new Panel(this);
     // Created from back to front inside the panel: the disabled button is its background.
     Command1 = new QPushButton(Picture1);
@@ -110,6 +124,7 @@ frmAuthor::frmAuthor(QWidget *parent)
     Text1 = new TextBox(CreditsText(), Frame1);
     Frame2 = new Frame(QStringLiteral("Contacts"), Picture1);
     Text2 = new TextBox(ContactsText(), Frame2);
+    // The caption is the design's, trailing blank and all.
     cmdOk = new QPushButton(QStringLiteral("Bye "), Picture1);
     NameControls({{Picture1, "Picture1"}, {Command1, "Command1"}, {Frame1, "Frame1"}, {Text1, "Text1"},
                   {Frame2, "Frame2"}, {Text2, "Text2"}, {cmdOk, "cmdOk"}});
@@ -146,6 +161,9 @@ frmAuthor::frmAuthor(QWidget *parent)
     setFixedSize(PixelsFromTwips(Layout::ClientArea));
     KeepFixedSize(*this);
 
+    // The designed tab order, kept though it does not follow the window from top to bottom:
+    // the panel, then the contacts in the lower frame, then the credits in the upper one,
+    // then Bye.
     setTabOrder(Picture1, Text2);
     setTabOrder(Text2, Text1);
     setTabOrder(Text1, cmdOk);

@@ -31,6 +31,15 @@ constexpr TwipsRect Picture2{2100, 150, 1500, 750};
 constexpr TwipsRect Label2{3780, 375, 195, 360};
 constexpr TwipsRect Picture3{4035, 150, 1500, 750};
 constexpr TwipsRect Command1{2160, 1140, 1260, 435};
+// In pixels, the boxes lie at 11, 140 and 269 from the left and 10 from the top, 100 x 50
+// each, and Command1 at 144, 76, in a client area of 382 x 122. So a box that a larger picture
+// grows slides beneath the controls in front of it:
+// - Picture1, wider than 129 pixels, beneath Picture2; wider than 133 and taller than 66,
+//   beneath Command1 too; wider than 258, beneath Picture3.
+// - Picture2, taller than 66, beneath Command1; wider than 129, beneath Picture3.
+// No box shows past the client area. The points a box does not show read as CLR_INVALID
+// (picturebox.h), and all of them lie beyond the 100 x 50 points that Picture3 shows of a
+// blend.
 } // namespace Layout
 
 Main::Main(QWidget *parent)
@@ -75,6 +84,10 @@ Main::Main(QWidget *parent)
         label->setGeometry(PixelsFromTwips(place));
         label->adjustSize(); // a label sizes itself to its caption
     }
+    // Three steps hold the window's size, each for what the others leave open: the client area
+    // takes the layout's fixed size; the window's layout then fixes the window at the client
+    // area with the menu bar above it, whatever height the menu bar's font gives it; and
+    // KeepFixedSize() answers a window system that maximizes or resizes it all the same.
     clientArea->setFixedSize(PixelsFromTwips(Layout::ClientArea));
     setCentralWidget(clientArea);
     layout()->setSizeConstraint(QLayout::SetFixedSize);
