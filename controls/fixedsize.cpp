@@ -20,15 +20,16 @@ public:
 protected:
     bool eventFilter(QObject *, QEvent *event) override
     {
-        // Leaving a state that fills, and answering a size, wait for the event loop, until Qt
-        // has taken in all that the window system gave with the event: the window cannot ask
-        // to leave a state before it is in it, and a size that comes with a state that fills
-        // goes with that state, whichever of the two Qt hears of first.
+        // Two answers wait for the event loop: leaving a state that fills (maximized or full
+        // screen), and refusing a size. By then Qt has taken in all that the window system sent
+        // with the event, so the window is in the state it is asked to leave, and a size that
+        // came with such a state is known to go with it, whichever of the two Qt heard first.
+        // Taking the fixed size back in any other state is done at once.
         if (event->type() == QEvent::WindowStateChange) {
             if (m_window.windowState() & Filling)
                 QMetaObject::invokeMethod(this, &FixedSizeKeeper::leaveStatesThatFill, Qt::QueuedConnection);
             else
-                takeFixedSize(); // at once: the window is back in its normal state already
+                takeFixedSize(); // in a state that does not fill, such as normal or minimized
         } else if (event->type() == QEvent::Resize && event->spontaneous()) {
             const QSize given = static_cast<QResizeEvent *>(event)->size();
             QMetaObject::invokeMethod(this, [this, given] { answerSize(given); }, Qt::QueuedConnection);

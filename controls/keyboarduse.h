@@ -15,13 +15,15 @@ class QWidget;
 // - Each window keeps its own: a click that closes the About window leaves the main window as
 //   the keyboard left it.
 //
-// Qt keeps a notion of its own, the window attribute Qt::WA_KeyboardFocusChange, which Tab and
-// shortcuts set and a click leaves set, and which some Qt releases clear at other changes of
-// the focus: when the focus goes back to a window once another has closed, or to a button
-// enabled again after a pass. The program's focus frames follow KeyboardUse instead, on every
-// release. KeyboardUse also writes its answer into Qt::WA_KeyboardFocusChange wherever Qt
-// could have changed that attribute, because the styles draw the focus inside Qt's own
-// controls (a push button's highlight) by that attribute alone.
+// Why not Qt's own notion, the window attribute Qt::WA_KeyboardFocusChange:
+// - Tab and shortcuts set it, but a click leaves it set.
+// - Qt 6.11 clears it at other changes of the focus: when the focus goes back to a window once
+//   another has closed, or to a button enabled again after a pass.
+// So the program's focus frames follow KeyboardUse, the same on every version of Qt.
+//
+// KeyboardUse still writes its answer into that attribute wherever Qt may have changed it,
+// since the styles draw the focus inside Qt's own controls (a push button's highlight) by the
+// attribute alone.
 //
 // SetUpControls() makes the application's one KeyboardUse, which sees every input and every
 // arrival of the focus through an event filter on the application.

@@ -6,27 +6,28 @@
 
 #include <optional>
 
-// The limits on what a load may take. Two bound the picture, and two its decoding:
-// - MaxPicturePixels, the most points a picture may have. Each decoder checks the size in
-//   the file's header against it before it allocates anything for the points, and the loader
-//   checks the decoded picture against it once more (pictureloading.cpp). A picture takes four
-//   bytes a point, so this bounds it at about 400 MB, besides the file's own bytes, which the
-//   loader holds while it decodes them. The picture box shares the picture, but for one with
-//   an alpha channel (even if every point in it is opaque), which is composed over white in
-//   its own memory (OverWhite).
-// - MaxPictureWidth, the widest picture: as many points as a GIF can hold, and about as many
-//   as libjpeg decodes. It bounds memory too: besides the picture, a decoder keeps a row or
-//   two of the file's points (libpng two of up to eight bytes a point), which for a picture
-//   within the pixel limit but a single row high would take more than a gigabyte; rows of at
-//   most this width keep them to about a megabyte.
-// - MaxDecodingBytes, the most memory that a decoding takes besides the file's bytes: the
-//   picture and what its format cannot be decoded without (the coefficients of a JPEG of
-//   several scans, jpegfile.cpp). A decoder that would take more refuses the picture as too
-//   large, saying why.
-// - DecoderWorkingBytes, the part of MaxDecodingBytes kept back for the libraries' own rows
-//   and tables. No code measures or caps that memory: the JPEG decoder leaves this much of
-//   the limit unspent when it weighs the coefficients (jpegfile.cpp), which is ample for a
-//   picture within MaxPictureWidth.
+// The limits on what a load may take: two on the picture, two on its decoding.
+//
+// MaxPicturePixels: the most points a picture may have.
+// - Each decoder checks the header's size against it before it allocates any points; the
+//   loader checks the decoded picture once more (pictureloading.cpp).
+// - At four bytes a point, a picture takes at most about 400 MB, besides the file's bytes.
+// - The picture box shares the picture, so showing it takes no more. A picture with an alpha
+//   channel is first composed over white in that same memory (OverWhite).
+//
+// MaxPictureWidth: the widest picture, as wide as a GIF can be.
+// - A decoder keeps a row or two of the file's points besides the picture (libpng up to eight
+//   bytes a point). Rows of at most this width keep that to about a megabyte; a picture of
+//   the pixel limit in a single row would need more than a gigabyte.
+//
+// MaxDecodingBytes: the most memory a decoding takes besides the file's bytes.
+// - It counts the picture and what its format cannot be decoded without: the coefficients of
+//   a JPEG of several scans (jpegfile.cpp).
+// - A decoder that would need more refuses the picture as too large, saying why.
+//
+// DecoderWorkingBytes: the share of MaxDecodingBytes left for the libraries' rows and tables.
+// - No code measures it: the JPEG decoder leaves this much of the limit unspent when it weighs
+//   the coefficients, which is ample for rows within MaxPictureWidth.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 inline constexpr qint64 MaxPictureWidth = 65'535;
 inline constexpr qint64 MaxDecodingBytes = 1'000'000'000;

@@ -11,8 +11,9 @@
 // longer names the file. So the program keeps its paths in this form, and turns one into text
 // only to show it.
 
-// The directory that holds the running program's executable, through any symbolic link to it,
-// or why it cannot be found.
+// The directory that holds the running program's executable, or why it cannot be found. On
+// Linux it is the executable's own directory, through any symbolic link to it
+// (/proc/self/exe); on Windows the directory of the path the program was started by.
 struct ProgramDirectory
 {
     std::filesystem::path path; // empty when it cannot be found
