@@ -4,8 +4,8 @@ class QWidget;
 
 // Keeps window at its fixed size (its smallest and largest sizes the same, as setFixedSize()
 // makes them) whatever the window system asks of it:
-// - Asked to be maximized or to fill the screen, the window goes back to its normal state at
-//   once, and takes its fixed size again.
+// - Asked to be maximized or to fill the screen, the window asks to go back to its normal
+//   state as soon as the event loop runs, and then takes its fixed size again.
 // - Given any other size, it answers with its own, once: a window system that gives the same
 //   size again has the last word, so that the two never resize the window back and forth.
 //

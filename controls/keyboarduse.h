@@ -9,8 +9,8 @@ class QWidget;
 // Whether the keyboard is in use in a window, by which the program shows the focus: the focus
 // frames show in a window while the keyboard is in use there, and not after a click.
 // - The keyboard comes into use in a window with a key pressed in it.
-// - It is in use in a window that opens while the user's last input was a key, since such a
-//   window was opened from the keyboard.
+// - Each time a window shows (it opens, or comes back from being minimized), it is in use
+//   there if the user's last input was a key: such a window was shown from the keyboard.
 // - A press of a mouse button in a window ends it there.
 // - Each window keeps its own: a click that closes the About window leaves the main window as
 //   the keyboard left it.
@@ -42,10 +42,11 @@ protected:
 
 private:
     void setInUse(QWidget *window, bool inUse);
-    // Sets Qt's notion of window to this one's.
+    // Sets the window's Qt::WA_KeyboardFocusChange to whether the keyboard is in use there.
     void tellQt(QWidget &window) const;
 
-    // A window that has gone leaves a null pointer behind, which the next setInUse() removes.
+    // A window that has gone leaves a null pointer behind, which the next setInUse() that
+    // changes the list removes.
     QList<QPointer<QWidget>> m_windowsInUse;
     bool m_lastInputWasAKey = false;
 };

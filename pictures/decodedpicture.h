@@ -26,8 +26,8 @@
 // - A decoder that would need more refuses the picture as too large, saying why.
 //
 // DecoderWorkingBytes: the share of MaxDecodingBytes left for the libraries' rows and tables.
-// - No code measures it: the JPEG decoder leaves this much of the limit unspent when it weighs
-//   the coefficients, which is ample for rows within MaxPictureWidth.
+// - The program does not measure it (tst_formatbombs does): the JPEG decoder leaves this much
+//   of the limit unspent when it weighs the coefficients, ample for rows within MaxPictureWidth.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
 inline constexpr qint64 MaxPictureWidth = 65'535;
 inline constexpr qint64 MaxDecodingBytes = 1'000'000'000;
@@ -87,12 +87,13 @@ inline qint64 PictureBytes(QSize size, QImage::Format format)
     return RowBytes(size.width(), QImage::toPixelFormat(format).bitsPerPixel()) * size.height();
 }
 
-// A picture of the size and format whose points are not set yet, or nothing where its memory
-// cannot be had, or where Qt refuses the size (which cannot happen to a size that
-// RefusedForSize lets through, being far within what QImage takes). The
-// memory is allocated here rather than by QImage itself, which reports a failed allocation on
-// Qt's message channel as well as with a null picture: a failure is the loader's to tell, in
-// its own line, whatever Qt's logging rules say.
+// A picture of the size and format whose points are not set yet, or nothing where:
+// - its memory cannot be had;
+// - the size is empty, or a row would pass INT_MAX bytes, or Qt refuses the size (none of
+//   which befalls a size that RefusedForSize lets through).
+// The memory is allocated here rather than by QImage itself, which reports a failed allocation
+// on Qt's message channel as well as with a null picture: a failure is the loader's to tell,
+// in its own line, whatever Qt's logging rules say.
 std::optional<QImage> NewPicture(QSize size, QImage::Format format);
 
 // The picture as a picture box shows it: a picture with alpha (in Format_ARGB32, as the

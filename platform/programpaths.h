@@ -3,9 +3,8 @@
 #include <QString>
 
 #include <filesystem>
-#include <optional>
 
-// Paths in the system's own form: bytes on POSIX systems, UTF-16 on Windows. A path on Linux
+// Paths in the system's own form: bytes on Linux, UTF-16 on Windows. A path on Linux
 // may hold any bytes but '/' and NUL, also ones that are not UTF-8, which a QString cannot
 // keep: Qt reads such a name with a replacement character in their place, and then the name no
 // longer names the file. So the program keeps its paths in this form, and turns one into text
