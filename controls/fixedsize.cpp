@@ -18,6 +18,10 @@ public:
     }
 
 protected:
+    // Leaving a state that fills, and answering a size, are queued: the window system sends a
+    // state and its size in separate events, in either order. By the time the event loop runs
+    // again, Qt has taken in both, so the window is really in the state that it asks to leave,
+    // and answerSize() can tell a size that came with such a state from one given on its own.
     bool eventFilter(QObject *, QEvent *event) override
     {
         if (event->type() == QEvent::WindowStateChange) {
@@ -36,11 +40,6 @@ private:
     // The states in which a window fills more than its own size.
     static constexpr Qt::WindowStates Filling = Qt::WindowMaximized | Qt::WindowFullScreen;
 
-    // Why the two answers above are queued: the window system sends a state and its size in
-    // separate events, in either order. By the time the event loop runs again, Qt has taken in
-    // both, so the window is really in the state that it asks to leave, and answerSize() can
-    // tell a size that came with such a state from one given on its own.
-
     bool isFixed() const { return m_window.minimumSize() == m_window.maximumSize(); }
     // The size that setFixedSize() gave: the smallest and the largest at once.
     QSize fixedSize() const { return m_window.maximumSize(); }
@@ -56,8 +55,8 @@ private:
             handle->setWindowStates(handle->windowStates() & ~Filling);
     }
 
-    // Out of a state that fills, the window takes its own size again, if the window system has
-    // not given it that already.
+    // In any state that does not fill, the window takes its own size again, if the window
+    // system has not given it that already.
     void takeFixedSize()
     {
         if (isFixed() && m_window.size() != fixedSize())

@@ -7,30 +7,30 @@
 #include <optional>
 
 // The limits on what a load may take: two on the picture, two on its decoding.
-//
-// MaxPicturePixels: the most points a picture may have.
+
+// The most points a picture may have.
 // - Each decoder checks the header's size against it before it allocates any points; the
 //   loader checks the decoded picture once more (pictureloading.cpp).
 // - At four bytes a point, a picture takes at most about 400 MB, besides the file's bytes.
 // - The picture box shares the picture, so showing it takes no more. A picture with an alpha
 //   channel is first composed over white in that same memory (OverWhite).
-//
-// MaxPictureWidth: the widest picture, as wide as a GIF can be.
-// - A decoder keeps a row or two of the file's points besides the picture (libpng up to eight
-//   bytes a point). Rows of at most this width keep that to about a megabyte; a picture of
-//   the pixel limit in a single row would need more than a gigabyte.
-//
-// MaxDecodingBytes: the most memory a decoding takes besides the file's bytes.
-// - It counts the picture and what its format cannot be decoded without: the coefficients of
-//   a JPEG of several scans (jpegfile.cpp).
-// - A decoder that would need more refuses the picture as too large, saying why.
-//
-// DecoderWorkingBytes: the share of MaxDecodingBytes left for the libraries' rows and tables.
-// - The program does not measure it (tst_formatbombs does): the JPEG decoder leaves this much
-//   of the limit unspent when it weighs the coefficients, ample for rows within MaxPictureWidth.
 inline constexpr qint64 MaxPicturePixels = 100'000'000;
+
+// The widest picture, as wide as a GIF can be. A decoder keeps a row or two of the file's
+// points besides the picture (libpng up to eight bytes a point): rows of at most this width
+// keep that to about a megabyte, where two rows of a picture of the pixel limit in one row
+// would take more than a gigabyte.
 inline constexpr qint64 MaxPictureWidth = 65'535;
+
+// The most memory a decoding takes besides the file's bytes: the picture and what its format
+// cannot be decoded without. Only a JPEG of several scans needs more than its picture (its
+// coefficients, jpegfile.cpp), and its decoder refuses one that would need more than this as
+// too large, saying why; every other decoder stays within it by the two limits above.
 inline constexpr qint64 MaxDecodingBytes = 1'000'000'000;
+
+// The share of MaxDecodingBytes left for the libraries' rows and tables. The program does not
+// measure it (tst_formatbombs does): the JPEG decoder leaves this much of the limit unspent
+// when it weighs the coefficients, ample for rows within MaxPictureWidth.
 inline constexpr qint64 DecoderWorkingBytes = 32'000'000;
 
 // What a decoder made of a file's bytes: the picture, or the one reason why there is none.
@@ -89,8 +89,9 @@ inline qint64 PictureBytes(QSize size, QImage::Format format)
 
 // A picture of the size and format whose points are not set yet, or nothing where:
 // - its memory cannot be had;
-// - the size is empty, or a row would pass INT_MAX bytes, or Qt refuses the size (none of
-//   which befalls a size that RefusedForSize lets through).
+// - the size is empty, or a row would pass INT_MAX bytes, or Qt refuses the size (the
+//   decoders, or their libraries, turn an empty size away first, and RefusedForSize keeps the
+//   rest from happening).
 // The memory is allocated here rather than by QImage itself, which reports a failed allocation
 // on Qt's message channel as well as with a null picture: a failure is the loader's to tell,
 // in its own line, whatever Qt's logging rules say.
