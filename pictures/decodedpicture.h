@@ -4,7 +4,13 @@
 #include <QSize>
 #include <QString>
 
+#include <climits>
 #include <optional>
+#include <utility>
+
+// What every decoder of pictures/ shares, in three groups: the limits on what a load may take,
+// what a decoder hands back (DecodedPicture), and the making of the picture it decodes into
+// (NewPicture, and OverWhite for showing it).
 
 // The limits on what a load may take: two on the picture, two on its decoding.
 
@@ -71,7 +77,9 @@ inline std::optional<DecodedPicture> RefusedForSize(qint64 width, qint64 height)
 {
     if (width * height <= MaxPicturePixels && width <= MaxPictureWidth)
         return std::nullopt;
-    return DecodedPicture::TooLargeInSize(QSize(int(qMin<qint64>(width, INT_MAX)), int(qMin<qint64>(height, INT_MAX))));
+    // The claimed size as a QSize can hold it, for the message.
+    const auto held = [](qint64 side) { return int(qMin<qint64>(side, INT_MAX)); };
+    return DecodedPicture::TooLargeInSize(QSize(held(width), held(height)));
 }
 
 // The bytes that a row of points takes, in a QImage and in a BMP file's pixel data alike:
