@@ -11,7 +11,7 @@ std::optional<QImage> NewPicture(QSize size, QImage::Format format)
     if (!points)
         return std::nullopt;
     QImage picture(static_cast<uchar *>(points), size.width(), size.height(), rowBytes, format, std::free, points);
-    // A size that Qt refuses leaves the memory to its allocator.
+    // Where Qt refuses the size, the picture has not taken the memory over: free it here.
     if (picture.isNull()) {
         std::free(points);
         return std::nullopt;

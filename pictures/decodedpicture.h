@@ -59,8 +59,8 @@ struct DecodedPicture
     // ("a JPEG picture of 10000 x 10000 pixels in 442 scans, which go over its points 442
     // times, more than the limit of 16").
     QString detail{};
-    QSize claimedSize{};    // TooLarge for its size: the size that the file claims
-    qint64 neededBytes = 0; // OutOfMemory: about how much the decoding needs
+    QSize claimedSize{};    // TooLarge for its size: the size claimed, or the size decoded
+    qint64 neededBytes = 0; // OutOfMemory: about how much the decoding needs; 0 where unknown
 
     static DecodedPicture Of(QImage picture) { return {.picture = std::move(picture)}; }
     static DecodedPicture Damaged(QString detail = {}) { return {.outcome = Outcome::Damaged, .detail = std::move(detail)}; }
@@ -72,7 +72,8 @@ struct DecodedPicture
 
 // A refusal as too large when width x height points are more than the limit, or the width
 // more than the widest, taken as 64-bit numbers so that no header value can overflow the
-// product; nothing when they are within both.
+// product; nothing when they are within both. A negative or empty size passes here: each
+// decoder turns it away as damaged.
 inline std::optional<DecodedPicture> RefusedForSize(qint64 width, qint64 height)
 {
     if (width * height <= MaxPicturePixels && width <= MaxPictureWidth)
@@ -106,8 +107,8 @@ inline qint64 PictureBytes(QSize size, QImage::Format format)
 std::optional<QImage> NewPicture(QSize size, QImage::Format format);
 
 // The picture as a picture box shows it: a picture with alpha (in Format_ARGB32, as the
-// decoders make it) composed over white, in its own memory, and an opaque one as it is; both
-// in Format_RGB32, which the box shares rather than copies. The picture is taken by value so
+// decoders make it) composed over white into Format_RGB32, in its own memory, and an opaque
+// one as it is (Format_RGB32 too, from every decoder), which the box shares rather than copies. The picture is taken by value so
 // that one moved in, which nothing else shares, is composed where it lies: showing it then
 // takes no memory more, and cannot fail for want of it.
 QImage OverWhite(QImage picture);
