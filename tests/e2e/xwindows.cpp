@@ -1,6 +1,8 @@
 #include "xwindows.h"
 
+#include <climits>
 #include <memory>
+#include <vector>
 
 // Xlib's headers define macros such as None, Bool and Status that clash with Qt's names, so
 // they come after every Qt header and stay out of the other sources.
@@ -53,6 +55,28 @@ private:
     static inline int s_errorCode = Success;
     XErrorHandler m_previous;
 };
+
+// The whole of a window's property of 32-bit items of this type, each as Xlib hands such items
+// to the client, as a long; nothing where the window has no such property. The length asked
+// for, in 32-bit units, is more than any property holds.
+std::vector<unsigned long> Property32(Display *display, Window window, const char *name, Atom itemType)
+{
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0;
+    unsigned long left = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, window, XInternAtom(display, name, False), 0, LONG_MAX / 4, False, itemType,
+                           &type, &format, &count, &left, &data)
+            != Success
+        || !data)
+        return {};
+    const std::unique_ptr<unsigned char, int (*)(void *)> owned(data, &XFree);
+    if (type != itemType || format != 32)
+        return {};
+    const auto *items = reinterpret_cast<const unsigned long *>(data);
+    return std::vector<unsigned long>(items, items + count);
+}
 
 } // namespace
 
@@ -156,24 +180,9 @@ QStringList States(WindowId window)
     if (!display)
         return {};
     const ErrorTrap trap;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display.get(), window, XInternAtom(display.get(), "_NET_WM_STATE", False), 0, 64, False,
-                           XA_ATOM, &type, &format, &count, &left, &data)
-            != Success
-        || !data)
-        return {};
-    const std::unique_ptr<unsigned char, int (*)(void *)> owned(data, &XFree);
-    if (type != XA_ATOM || format != 32)
-        return {};
-    // Xlib hands 32-bit items to the client as longs.
-    const auto *atoms = reinterpret_cast<const Atom *>(data);
     QStringList names;
-    for (unsigned long i = 0; i < count; ++i) {
-        char *name = XGetAtomName(display.get(), atoms[i]);
+    for (const unsigned long atom : Property32(display.get(), window, "_NET_WM_STATE", XA_ATOM)) {
+        char *name = XGetAtomName(display.get(), Atom(atom));
         if (!name)
             continue;
         names.append(QString::fromLatin1(name));
@@ -214,19 +223,7 @@ bool WindowManagerRuns()
     const DisplayConnection display = OpenDisplay();
     if (!display)
         return false;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char *data = nullptr;
-    if (XGetWindowProperty(display.get(), DefaultRootWindow(display.get()),
-                           XInternAtom(display.get(), "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &left, &data)
-            != Success
-        || !data)
-        return false;
-    XFree(data);
-    return type == XA_WINDOW && count == 1;
+    return Property32(display.get(), DefaultRootWindow(display.get()), "_NET_SUPPORTING_WM_CHECK", XA_WINDOW).size() == 1;
 }
 
 QList<QImage> Icons(WindowId window)
@@ -235,24 +232,9 @@ QList<QImage> Icons(WindowId window)
     if (!display)
         return {};
     const ErrorTrap trap;
-    Atom type = 0;
-    int format = 0;
-    unsigned long count = 0;
-    unsigned long left = 0;
-    unsigned char *data = nullptr;
-    // The whole property at once: the length asked for, in 32-bit units, is more than any
-    // property holds.
-    if (XGetWindowProperty(display.get(), window, XInternAtom(display.get(), "_NET_WM_ICON", False), 0, LONG_MAX / 4,
-                           False, XA_CARDINAL, &type, &format, &count, &left, &data)
-            != Success
-        || !data)
-        return {};
-    const std::unique_ptr<unsigned char, int (*)(void *)> owned(data, &XFree);
-    if (type != XA_CARDINAL || format != 32)
-        return {};
-    // Width, height, then width x height points of 0xAARRGGBB, for each picture in turn. Xlib
-    // hands 32-bit items to the client as longs.
-    const auto *items = reinterpret_cast<const unsigned long *>(data);
+    // Width, height, then width x height points of 0xAARRGGBB, for each picture in turn.
+    const std::vector<unsigned long> items = Property32(display.get(), window, "_NET_WM_ICON", XA_CARDINAL);
+    const unsigned long count = items.size();
     QList<QImage> icons;
     unsigned long at = 0;
     while (at + 2 <= count) {
