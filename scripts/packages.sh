@@ -44,6 +44,10 @@ TEST_PACKAGES+=(git)
 # end-to-end check of the Windows program; Info-ZIP's zip, which packs the Windows folder the
 # same way whoever packs it. dpkg-dev (above) unpacks Debian's sources.
 WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix nasm icoutils wine wine64 fonts-wine xvfb xdotool zip)
+# Qt for Windows is built from the source of Debian 13's Qt (6.8, a line that Qt supports for
+# long), with the tools (moc, rcc, uic) of that very version: scripts/windows runs in a chroot of
+# this suite (scripts/releases --windows), whose chroot holds these packages as well.
+WINDOWS_SUITE=trixie
 # scripts/releases: mmdebstrap makes the Debian chroots, checking the archive against Debian's
 # keys (debian-archive-keyring); a run enters them with util-linux's unshare and chroot, and
 # brings its loopback network up with iproute2's ip. git makes the bundle of the last commit.
