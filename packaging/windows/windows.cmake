@@ -25,11 +25,11 @@ set(ORVANE_WINDOWS_RESOURCE_FILES ${ORVANE_WINDOWS_ICON} ${ORVANE_WINDOWS_MANIFE
 install(FILES windows/README.txt DESTINATION .)
 
 # Beside the program: Qt's DLLs, and the plugins that Qt loads at run time from the program's
-# directory, the platform plugin, without which no window shows, and the style of Windows' own
-# controls.
+# directory, the platform plugin, without which no window shows, and the styles of Windows' own
+# controls (those of Windows 10 and 11, in one plugin).
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::Core Qt6::Gui Qt6::Widgets DESTINATION .)
 install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsIntegrationPlugin DESTINATION platforms)
-install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QWindowsVistaStylePlugin DESTINATION styles)
+install(IMPORTED_RUNTIME_ARTIFACTS Qt6::QModernWindowsStylePlugin DESTINATION styles)
 # The compiler's run time, which Qt and the program link: the C++ library, GCC's support
 # library and MinGW-w64's POSIX threads. The compiler knows where its own lie. Debian ships them
 # with their symbols, nine tenths of the C++ library's size, which an installation that strips
