@@ -11,12 +11,13 @@
 
 // The program tells the four formats that it reads by their signatures itself rather than by
 // asking Qt's image plugins, which name only the formats whose plugins happen to be installed.
-// Every other format it names as the shared MIME database does, which knows far more formats
-// than a table of the program's could: freedesktop.org's, through Qt Core (Debian's Qt reads
-// the system's, and Qt built for Windows has a copy built in; without either, every file is
-// "not a picture"). The database goes by short signatures, though, and calls any text that
-// begins with "P1 " a PBM picture; so a Netpbm or XBM file is named only when its header
-// parses too.
+// Every other format it names as Qt Core's MIME database does, which knows far more formats
+// than a table of the program's could. Debian's Qt reads the system's, freedesktop.org's shared
+// MIME database; Qt for Windows carries a copy of Apache Tika's MIME definitions, which tell
+// fewer formats by their content (without a database, every file is "not a picture"). Both go
+// by short signatures, though: freedesktop.org's calls any text that begins with "P1 " a PBM
+// picture, and Tika's calls a file that begins with "/* XPM" an XBM one. So a Netpbm or XBM file
+// is named only when its header parses too.
 
 namespace {
 
@@ -150,7 +151,9 @@ QString OtherPictureFormat(QByteArrayView file)
         QByteArray::fromRawData(file.data(), std::min(file.size(), BytesForTheDatabase)));
     if (!type.name().startsWith(QLatin1String("image/")))
         return QString();
-    if (type.inherits(QStringLiteral("image/x-portable-anymap")) && !HasNetpbmHeader(file))
+    // An XBM file whose header parses is named above, before the database is asked.
+    if ((type.inherits(QStringLiteral("image/x-portable-anymap")) && !HasNetpbmHeader(file))
+        || type.inherits(QStringLiteral("image/x-xbitmap")))
         return QString();
     return type.comment();
 }

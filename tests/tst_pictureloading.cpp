@@ -705,7 +705,17 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     twoColours.fill(0);
     for (int i = 0; i < 8; ++i)
         twoColours.setPixel(i, i, 1);
-    QTest::newRow("XPM") << Entry::File << Encoded(pattern, "XPM") << 0 << Named("image/x-xpixmap");
+    // Qt for Windows carries Apache Tika's MIME definitions in place of freedesktop.org's
+    // database, and they tell neither the XPM nor the SVG below by its content: their one XPM
+    // signature, "/* XPM", is XBM's there, whose header does not parse.
+#ifdef Q_OS_WIN
+    const QString xpm = NotAPicture;
+    const QString svg = NotAPicture;
+#else
+    const QString xpm = Named("image/x-xpixmap");
+    const QString svg = Named("image/svg+xml");
+#endif
+    QTest::newRow("XPM") << Entry::File << Encoded(pattern, "XPM") << 0 << xpm;
     // Written by hand: Qt's XBM writer reads memory that it never set.
     QTest::newRow("XBM") << Entry::File
                          << QByteArray("#define line_width 8\n#define line_height 2\nstatic char line_bits[] = {\n  0x01, 0x02 };\n")
@@ -719,7 +729,7 @@ void tst_PictureLoading::refusesInOneLineOfItsOwn_data()
     const QByteArray icon = QByteArray("\0\0\1\0\1\0\0\0\0\0\1\0\x20\0", 14) + QByteArray(8, '\0') + PngClaiming(14000, 14000);
     QTest::newRow("ICO holding a large PNG") << Entry::File << icon << 0 << Named("image/vnd.microsoft.icon");
     QTest::newRow("SVG") << Entry::File << QByteArray("<?xml version=\"1.0\"?>\n<svg xmlns=\"http://www.w3.org/2000/svg\"/>\n") << 0
-                         << Named("image/svg+xml");
+                         << svg;
     QTest::newRow("WebP") << Entry::File << QByteArray("RIFF\x1a\0\0\0WEBPVP8L\x0d\0\0\0\x2f\0\0\0\x10\x07\x10\x11\x11\x88\x88\xfe\x07\0", 34)
                           << 0 << Named("image/webp");
     QTest::newRow("TIFF") << Entry::File << QByteArray("II*\0\x08\0\0\0\0\0", 10) << 0 << Named("image/tiff");
