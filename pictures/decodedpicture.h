@@ -11,11 +11,12 @@
 #include <utility>
 #include <variant>
 
-// What a decoder hands back to the loader, and the making of the picture it decodes into.
+// What a decoder hands back to the loader (DecodedPicture), and the making of the picture it
+// decodes into (NewPicture). The limits that the decoders check are in picturelimits.h.
 
-// What a decoder made of a file's bytes: one of the six outcomes below. Each outcome holds
-// only what the loader needs to say it, so nothing can be read that the outcome did not set.
-// The loader turns each one into its picture or its message (pictureloading.cpp).
+// A decoder's outcome is one of the six structs below. Each holds only what the loader needs
+// to say it, so nothing can be read that the outcome did not set. The loader turns each one
+// into its picture or its message (pictureloading.cpp).
 
 // The file decoded into its picture, 32 bits a point.
 struct Decoded
