@@ -196,18 +196,19 @@ Refusal SizeRefusal(const TooLargeInSize &tooLarge)
 }
 
 // The decoder's picture, or why it made none and what would mend it.
-std::variant<QImage, Refusal> PictureOrRefusal(DecodedPicture decoded, PictureFormat format, qint64 fileBytes)
+std::variant<QImage, Refusal> PictureOrRefusal(DecodedPicture outcome, PictureFormat format, qint64 fileBytes)
 {
     using Result = std::variant<QImage, Refusal>;
     // One lambda for each outcome: an outcome added to DecodedPicture does not compile until
     // it is answered here.
     return std::visit(
         Overloaded{
-            [](Decoded &done) -> Result {
+            [](Decoded &decoded) -> Result {
                 // What was decoded is checked against the limit too, whatever the header said.
-                if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(done.picture.width(), done.picture.height()))
+                const QImage &picture = decoded.picture;
+                if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(picture.width(), picture.height()))
                     return SizeRefusal(*tooLarge);
-                return std::move(done.picture);
+                return std::move(decoded.picture);
             },
             [](const Damaged &damaged) -> Result {
                 if (damaged.detail.isEmpty())
@@ -228,7 +229,7 @@ std::variant<QImage, Refusal> PictureOrRefusal(DecodedPicture decoded, PictureFo
                                format == PictureFormat::Other ? Mend::SaveAsRead : Mend::SaveAsKindRead};
             },
         },
-        decoded);
+        outcome);
 }
 
 // What the format's decoder makes of the file; a picture of a format that the program does not
