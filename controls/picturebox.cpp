@@ -165,3 +165,22 @@ void PictureBox::Points::makeWritable()
     m_written = reinterpret_cast<QRgb *>(m_image.bits());
     m_read = m_written;
 }
+
+QImage OverWhite(QImage picture)
+{
+    if (!picture.hasAlphaChannel())
+        return picture;
+    Q_ASSERT(picture.format() == QImage::Format_ARGB32);
+    // Each channel weighed by alpha, white by what alpha leaves, rounded to the nearest.
+    const auto overWhite = [](int channel, int alpha) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
+    for (int y = 0; y < picture.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(picture.scanLine(y));
+        for (int x = 0; x < picture.width(); ++x) {
+            const QRgb point = line[x];
+            const int alpha = qAlpha(point);
+            line[x] = qRgb(overWhite(qRed(point), alpha), overWhite(qGreen(point), alpha), overWhite(qBlue(point), alpha));
+        }
+    }
+    picture.reinterpretAsFormat(QImage::Format_RGB32);
+    return picture;
+}

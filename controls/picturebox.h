@@ -99,3 +99,12 @@ private:
     bool m_busy = false;
     ShownArea m_shownArea{*this};
 };
+
+// The picture as a picture box shows it, in the picture's own memory.
+// - A picture with alpha, in Format_ARGB32 as the loader makes it, is composed over white into
+//   Format_RGB32.
+// - An opaque one comes back as it is, in Format_RGB32 from the loader too.
+// setPicture() then shares the result rather than copying it. The picture is taken by value:
+// one moved in, shared by nothing else, is composed where it lies. Showing it then takes no
+// more memory, and cannot fail for want of it.
+QImage OverWhite(QImage picture);

@@ -4,6 +4,7 @@
 // nor on standard error or standard output, where a library writes what it has to say. The
 // time and the memory that a load may take are bounded by scripts/fuzz, through libFuzzer's
 // -timeout, -rss_limit_mb and -malloc_limit_mb.
+#include <picturelimits.h>
 #include <pictureloading.h>
 
 #include <QCoreApplication>

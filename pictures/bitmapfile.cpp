@@ -403,20 +403,20 @@ DecodedPicture DecodeBitmap(QByteArrayView file)
 {
     const std::optional<BitmapHeader> header = ReadBitmapHeader(file);
     if (!header)
-        return DecodedPicture::Damaged();
+        return Damaged{};
     const QSize size = header->size;
-    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(size.width(), size.height()))
+    if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(size.width(), size.height()))
         return *tooLarge;
     // A file cut inside its headers is damaged; one cut right after them, or one whose pixel
     // data starts past its end, holds no point and shows all black, like any other file that
     // ends before its pixel data does.
     if (size.isEmpty() || file.size() < header->headersEnd)
-        return DecodedPicture::Damaged();
+        return Damaged{};
 
     const QImage::Format format = header->masks[Alpha] != 0 ? QImage::Format_ARGB32 : QImage::Format_RGB32;
     std::optional<QImage> picture = NewPicture(size, format);
     if (!picture)
-        return DecodedPicture::OutOfMemory(PictureBytes(size, format));
+        return OutOfMemory{PictureBytes(size, format)};
     const RowsInFileOrder rows(*picture, header->topDown);
     const QByteArrayView data = header->pixelDataOffset < file.size() ? file.sliced(header->pixelDataOffset) : QByteArrayView();
     const std::array<QRgb, MostColours> colours = ColourTable(file, *header);
@@ -426,5 +426,5 @@ DecodedPicture DecodeBitmap(QByteArrayView file)
     } else {
         DecodeUncompressed(data, *header, RowDecoder(*header, colours), rows);
     }
-    return DecodedPicture::Of(*std::move(picture));
+    return Decoded(*std::move(picture));
 }

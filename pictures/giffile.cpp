@@ -197,7 +197,7 @@ CodeWalk WalkCodes(FirstPicture &opened)
 // at the start, which a small picture could not pay for with its points.
 constexpr qint64 MaxWorkPerPoint = 40;
 
-std::optional<DecodedPicture> RefusedForWork(QSize frame, const CodeWalk &walk)
+std::optional<TooLargeToDecode> RefusedForWork(QSize frame, const CodeWalk &walk)
 {
     const qint64 points = qint64(frame.width()) * frame.height();
     const qint64 work = walk.clearCodes * TableSize + points;
@@ -211,7 +211,7 @@ std::optional<DecodedPicture> RefusedForWork(QSize frame, const CodeWalk &walk)
                             .arg(walk.clearCodes)
                             .arg((work + points - 1) / points)
                             .arg(MaxWorkPerPoint);
-    return DecodedPicture::TooLargeToDecode(why);
+    return TooLargeToDecode{why};
 }
 
 // The rows of a picture in the order that its data gives them: one after the other, or, where
@@ -238,13 +238,13 @@ DecodedPicture GiflibFailure(const FirstPicture &opened)
 {
     switch (opened.error()) {
     case D_GIF_ERR_NOT_ENOUGH_MEM:
-        return DecodedPicture::OutOfMemory(0);
+        return OutOfMemory{};
     case D_GIF_ERR_READ_FAILED: // which giflib also says of a first code length too long
         if (opened.cutShort())
-            return DecodedPicture::Damaged(QStringLiteral("the file ends early"));
+            return Damaged{QStringLiteral("the file ends early")};
         [[fallthrough]];
     default:
-        return DecodedPicture::Damaged(QString::fromLatin1(GifErrorString(opened.error())));
+        return Damaged{QString::fromLatin1(GifErrorString(opened.error()))};
     }
 }
 
@@ -257,22 +257,22 @@ DecodedPicture DecodeGif(QByteArrayView file)
     if (!gif)
         return GiflibFailure(opened);
     const QSize screen(gif->SWidth, gif->SHeight);
-    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(screen.width(), screen.height()))
+    if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(screen.width(), screen.height()))
         return *tooLarge;
     if (!opened.readUpToPoints())
         return GiflibFailure(opened);
 
     const GifImageDesc &described = opened.picture();
     const QRect frame(described.Left, described.Top, described.Width, described.Height);
-    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(frame.width(), frame.height()))
+    if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(frame.width(), frame.height()))
         return *tooLarge;
     if (frame.isEmpty())
-        return DecodedPicture::Damaged(QStringLiteral("its picture has no points"));
+        return Damaged{QStringLiteral("its picture has no points")};
     if (!QRect(QPoint(0, 0), screen).contains(frame))
-        return DecodedPicture::Damaged(QStringLiteral("its picture lies outside its logical screen"));
+        return Damaged{QStringLiteral("its picture lies outside its logical screen")};
     const ColorMapObject *colourTable = described.ColorMap ? described.ColorMap : gif->SColorMap;
     if (!colourTable)
-        return DecodedPicture::Damaged(QStringLiteral("it has no colour table"));
+        return Damaged{QStringLiteral("it has no colour table")};
     // giflib hands out a picture's codes only once, to DGifGetLZCodes or to DGifGetLine, so
     // the walk reads them through a second handle on the same bytes, opened up to the same
     // point, and the first one decodes them afterwards.
@@ -281,8 +281,8 @@ DecodedPicture DecodeGif(QByteArrayView file)
         if (walked.gif() && walked.readUpToPoints()) {
             const CodeWalk walk = WalkCodes(walked);
             if (walk.codePastTable)
-                return DecodedPicture::Damaged(QStringLiteral("its compressed points hold a code past the code table"));
-            if (std::optional<DecodedPicture> tooLarge = RefusedForWork(frame.size(), walk))
+                return Damaged{QStringLiteral("its compressed points hold a code past the code table")};
+            if (std::optional<TooLargeToDecode> tooLarge = RefusedForWork(frame.size(), walk))
                 return *tooLarge;
         }
     }
@@ -291,7 +291,7 @@ DecodedPicture DecodeGif(QByteArrayView file)
     const QImage::Format format = transparent == NO_TRANSPARENT_COLOR ? QImage::Format_RGB32 : QImage::Format_ARGB32;
     std::optional<QImage> picture = NewPicture(screen, format);
     if (!picture)
-        return DecodedPicture::OutOfMemory(PictureBytes(screen, format));
+        return OutOfMemory{PictureBytes(screen, format)};
     if (frame.size() != screen) {
         const ColorMapObject *screenColours = gif->SColorMap;
         const int background = gif->SBackGroundColor;
@@ -315,9 +315,9 @@ DecodedPicture DecodeGif(QByteArrayView file)
                 const GifColorType &colour = colourTable->Colors[index];
                 line[x] = qRgb(colour.Red, colour.Green, colour.Blue);
             } else {
-                return DecodedPicture::Damaged(QStringLiteral("its points index colours past its colour table"));
+                return Damaged{QStringLiteral("its points index colours past its colour table")};
             }
         }
     }
-    return DecodedPicture::Of(*std::move(picture));
+    return Decoded(*std::move(picture));
 }

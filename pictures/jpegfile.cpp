@@ -45,28 +45,28 @@ constexpr int MaxPassesOverBlocks = 16;
 // changes from one release to the next (libjpeg-turbo 3 decodes lossless files and samples of
 // 12 bits, 2.1 neither). The program reads sequential and progressive files of 8-bit samples,
 // with Huffman or arithmetic coding: the frames 0xC0, 0xC1, 0xC2, 0xC9 and 0xCA.
-std::optional<DecodedPicture> RefusedForKind(const JpegLayout &layout)
+std::optional<KindNotRead> RefusedForKind(const JpegLayout &layout)
 {
     const QString onlyThose = QStringLiteral("; this program reads only sequential and progressive JPEG pictures");
     switch (layout.frameMarker) {
     case 0xC3:
     case 0xCB:
-        return DecodedPicture::KindNotRead(QStringLiteral("a lossless JPEG picture") + onlyThose);
+        return KindNotRead{QStringLiteral("a lossless JPEG picture") + onlyThose};
     case 0xC5:
     case 0xC6:
     case 0xC7:
     case 0xCD:
     case 0xCE:
     case 0xCF:
-        return DecodedPicture::KindNotRead(QStringLiteral("a hierarchical JPEG picture") + onlyThose);
+        return KindNotRead{QStringLiteral("a hierarchical JPEG picture") + onlyThose};
     case 0: // no frame: libjpeg says what is wrong
         return std::nullopt;
     default:
         break;
     }
     if (layout.precision != 8) {
-        return DecodedPicture::KindNotRead(
-            QStringLiteral("a %1-bit JPEG picture; this program reads only 8-bit JPEG pictures").arg(layout.precision));
+        return KindNotRead{
+            QStringLiteral("a %1-bit JPEG picture; this program reads only 8-bit JPEG pictures").arg(layout.precision)};
     }
     return std::nullopt;
 }
@@ -213,7 +213,7 @@ QString JpegSize(const jpeg_decompress_struct &decoder)
 
 // A refusal of a file whose scans would go over its blocks more often than
 // MaxPassesOverBlocks allows, from its layout, before any scan is decoded.
-std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decoder, const JpegLayout &layout)
+std::optional<TooLargeToDecode> RefusedForWork(const jpeg_decompress_struct &decoder, const JpegLayout &layout)
 {
     qint64 blocksScanned = 0;
     for (const std::vector<int> &scan : layout.scans)
@@ -230,7 +230,7 @@ std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decod
                             .arg(layout.scans.size())
                             .arg((blocksScanned + blocks - 1) / blocks)
                             .arg(MaxPassesOverBlocks);
-    return DecodedPicture::TooLargeToDecode(why);
+    return TooLargeToDecode{why};
 }
 
 // A refusal of a file whose picture and the coefficients that libjpeg keeps of it while it
@@ -238,7 +238,7 @@ std::optional<DecodedPicture> RefusedForWork(const jpeg_decompress_struct &decod
 // either is allocated. Only a file of several scans can: a 4-component one of more than about
 // 80 million points, a 3-component one whose chroma is not subsampled of more than about 96
 // million.
-std::optional<DecodedPicture> RefusedForMemory(const jpeg_decompress_struct &decoder)
+std::optional<TooLargeToDecode> RefusedForMemory(const jpeg_decompress_struct &decoder)
 {
     const qint64 neededBytes = PictureBytes(QSize(int(decoder.image_width), int(decoder.image_height)), QImage::Format_RGB32)
                                + CoefficientBytes(decoder);
@@ -251,7 +251,7 @@ std::optional<DecodedPicture> RefusedForMemory(const jpeg_decompress_struct &dec
                             .arg(decoder.num_components)
                             .arg((neededBytes + 999'999) / 1'000'000)
                             .arg(allowedBytes / 1'000'000);
-    return DecodedPicture::TooLargeToDecode(why);
+    return TooLargeToDecode{why};
 }
 
 // Turns the CMYK points that libjpeg wrote into a row, four bytes each, into 32-bit colours
@@ -276,26 +276,25 @@ DecodedPicture LibjpegFailure(const JpegErrors &errors, const jpeg_decompress_st
     switch (errors.errorCode) {
     case JERR_OUT_OF_MEMORY:
     case JERR_NO_BACKING_STORE:
-        return DecodedPicture::OutOfMemory(neededBytes);
+        return OutOfMemory{neededBytes};
     case JERR_IMAGE_TOO_BIG: // a width or height past libjpeg's largest, which it checks first
-        if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoder.image_width, decoder.image_height))
+        if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(decoder.image_width, decoder.image_height))
             return *tooLarge;
-        return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 x %2 pixels; this program reads only "
-                                                          "JPEG pictures of at most %3 pixels a side")
-                                               .arg(decoder.image_width)
-                                               .arg(decoder.image_height)
-                                               .arg(JPEG_MAX_DIMENSION));
+        return KindNotRead{QStringLiteral("a JPEG picture of %1 x %2 pixels; this program reads only "
+                                          "JPEG pictures of at most %3 pixels a side")
+                               .arg(decoder.image_width)
+                               .arg(decoder.image_height)
+                               .arg(JPEG_MAX_DIMENSION)};
     // libjpeg knows the colours of one component (grey), of three (YCbCr or RGB) and of four
     // (CMYK or YCCK); of any other number up to ten it turns none into colours, and it reads
     // no more than ten.
     case JERR_CONVERSION_NOTIMPL:
     case JERR_COMPONENT_COUNT:
-        return DecodedPicture::KindNotRead(QStringLiteral("a JPEG picture of %1 colour components; this program reads only "
-                                                          "JPEG pictures of one (grey), three or four")
-                                               .arg(decoder.num_components));
+        return KindNotRead{QStringLiteral("a JPEG picture of %1 colour components; this program reads only "
+                                          "JPEG pictures of one (grey), three or four")
+                               .arg(decoder.num_components)};
     default:
-        return DecodedPicture::Damaged(
-            QString::fromLocal8Bit(errors.damaged ? errors.warningWords.data() : errors.errorWords.data()));
+        return Damaged{QString::fromLocal8Bit(errors.damaged ? errors.warningWords.data() : errors.errorWords.data())};
     }
 }
 
@@ -339,7 +338,7 @@ bool DecodeRows(jpeg_decompress_struct &decoder, JpegErrors &errors, const JpegP
 DecodedPicture DecodeJpeg(QByteArrayView file)
 {
     const JpegLayout layout = ReadLayout(file);
-    if (std::optional<DecodedPicture> notRead = RefusedForKind(layout))
+    if (std::optional<KindNotRead> notRead = RefusedForKind(layout))
         return *notRead;
 
     JpegErrors errors;
@@ -349,11 +348,12 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     if (!ReadHeader(decoder, errors, progress, file))
         return LibjpegFailure(errors, decoder, 0);
     // Before anything is allocated for the points or any scan is decoded.
-    for (const auto &refused : {RefusedForSize(decoder.image_width, decoder.image_height), RefusedForWork(decoder, layout),
-                                RefusedForMemory(decoder)}) {
-        if (refused)
-            return *refused;
-    }
+    if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(decoder.image_width, decoder.image_height))
+        return *tooLarge;
+    if (std::optional<TooLargeToDecode> tooLarge = RefusedForWork(decoder, layout))
+        return *tooLarge;
+    if (std::optional<TooLargeToDecode> tooLarge = RefusedForMemory(decoder))
+        return *tooLarge;
 
     const QSize size(int(decoder.image_width), int(decoder.image_height));
     const bool inks = decoder.jpeg_color_space == JCS_CMYK || decoder.jpeg_color_space == JCS_YCCK;
@@ -363,19 +363,19 @@ DecodedPicture DecodeJpeg(QByteArrayView file)
     const qint64 neededBytes = PictureBytes(size, QImage::Format_RGB32) + CoefficientBytes(decoder);
     std::optional<QImage> picture = NewPicture(size, QImage::Format_RGB32);
     if (!picture)
-        return DecodedPicture::OutOfMemory(neededBytes);
+        return OutOfMemory{neededBytes};
 
     bool scansComplete = true;
     if (!DecodeRows(decoder, errors, progress, *picture, scansComplete))
         return LibjpegFailure(errors, decoder, neededBytes);
     if (errors.damaged)
-        return DecodedPicture::Damaged(QString::fromLocal8Bit(errors.warningWords.data()));
+        return Damaged{QString::fromLocal8Bit(errors.warningWords.data())};
     if (!scansComplete)
-        return DecodedPicture::Damaged(QStringLiteral("its scans end before its points are whole"));
+        return Damaged{QStringLiteral("its scans end before its points are whole")};
 
     if (inks) {
         for (int y = 0; y < size.height(); ++y)
             ConvertInvertedCmyk(picture->scanLine(y), size.width());
     }
-    return DecodedPicture::Of(*std::move(picture));
+    return Decoded(*std::move(picture));
 }

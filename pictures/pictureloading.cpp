@@ -1,9 +1,11 @@
 #include "pictureloading.h"
 
 #include "bitmapfile.h"
+#include "decodedpicture.h"
 #include "giffile.h"
 #include "jpegfile.h"
 #include "pictureformats.h"
+#include "picturelimits.h"
 #include "pngfile.h"
 
 #include <openedfile.h>
@@ -19,7 +21,7 @@
 // from them (pictureformats.h), and hands them to that format's decoder (bitmapfile.h,
 // pngfile.h, jpegfile.h, giffile.h), which checks the size in the header against the limit
 // before it allocates anything for the points. The decoder's outcome becomes the one line of a
-// failure: the reason (OpeningRefusal, DecodingRefusal), then what would mend it (Mending).
+// failure: the reason (OpeningRefusal, PictureOrRefusal), then what would mend it (Mending).
 
 namespace {
 
@@ -164,48 +166,75 @@ std::variant<FileBytes, Refusal> ReadWhole(const std::filesystem::path &path)
     return bytes;
 }
 
-// Why the decoder made no picture of the file, and what would mend it. The memory that a
-// decoding needs comes on top of the file's bytes, which the loader holds meanwhile.
-Refusal DecodingRefusal(const DecodedPicture &decoded, PictureFormat format, qint64 fileBytes)
+// Lets std::visit take one lambda for each alternative of a variant. C++20 deduces the
+// lambdas' types for it; the guide below does so for compilers that do not yet (Clang before
+// 17, which builds the fuzzer).
+template <typename... Lambdas>
+struct Overloaded : Lambdas...
 {
-    using Outcome = DecodedPicture::Outcome;
-    switch (decoded.outcome) {
-    case Outcome::Decoded:
-        break;
-    case Outcome::Damaged:
-        if (decoded.detail.isEmpty())
-            return {QStringLiteral("the picture is damaged (cut short or inconsistent)."), Mend::PutWhole};
-        return {QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(decoded.detail),
-                Mend::PutWhole};
-    case Outcome::TooLarge: {
-        if (!decoded.detail.isEmpty())
-            return {QStringLiteral("the picture is too large: %1.").arg(decoded.detail), Mend::PutSmaller};
-        const QSize size = decoded.claimedSize;
-        if (qint64(size.width()) * size.height() > MaxPicturePixels) {
-            return {QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of %3 million pixels.")
-                        .arg(size.width())
-                        .arg(size.height())
-                        .arg(MaxPicturePixels / 1'000'000),
-                    Mend::PutSmaller};
-        }
-        return {QStringLiteral("the picture is too large: %1 x %2 pixels, wider than the limit of %3 pixels.")
+    using Lambdas::operator()...;
+};
+template <typename... Lambdas>
+Overloaded(Lambdas...) -> Overloaded<Lambdas...>;
+
+// Why a picture of this size is refused: it has too many points, or it is too wide.
+Refusal SizeRefusal(const TooLargeInSize &tooLarge)
+{
+    const QSize size = tooLarge.claimed;
+    if (qint64(size.width()) * size.height() > MaxPicturePixels) {
+        return {QStringLiteral("the picture is too large: %1 x %2 pixels, more than the limit of %3 million pixels.")
                     .arg(size.width())
                     .arg(size.height())
-                    .arg(MaxPictureWidth),
+                    .arg(MaxPicturePixels / 1'000'000),
                 Mend::PutSmaller};
     }
-    case Outcome::OutOfMemory:
-        return NotEnoughMemory(decoded.neededBytes + fileBytes);
-    case Outcome::KindNotRead:
-        return {QStringLiteral("it is %1.").arg(decoded.detail),
-                format == PictureFormat::Other ? Mend::SaveAsRead : Mend::SaveAsKindRead};
-    }
-    return {};
+    return {QStringLiteral("the picture is too large: %1 x %2 pixels, wider than the limit of %3 pixels.")
+                .arg(size.width())
+                .arg(size.height())
+                .arg(MaxPictureWidth),
+            Mend::PutSmaller};
+}
+
+// The decoder's picture, or why it made none and what would mend it.
+std::variant<QImage, Refusal> PictureOrRefusal(DecodedPicture outcome, PictureFormat format, qint64 fileBytes)
+{
+    using Result = std::variant<QImage, Refusal>;
+    // One lambda for each outcome: an outcome added to DecodedPicture does not compile until
+    // it is answered here.
+    return std::visit(
+        Overloaded{
+            [](Decoded &decoded) -> Result {
+                // What was decoded is checked against the limit too, whatever the header said.
+                const QImage &picture = decoded.picture;
+                if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(picture.width(), picture.height()))
+                    return SizeRefusal(*tooLarge);
+                return std::move(decoded.picture);
+            },
+            [](const Damaged &damaged) -> Result {
+                if (damaged.detail.isEmpty())
+                    return Refusal{QStringLiteral("the picture is damaged (cut short or inconsistent)."), Mend::PutWhole};
+                return Refusal{QStringLiteral("the picture is damaged (cut short or inconsistent): %1.").arg(damaged.detail),
+                               Mend::PutWhole};
+            },
+            [](const TooLargeInSize &tooLarge) -> Result { return SizeRefusal(tooLarge); },
+            [](const TooLargeToDecode &tooLarge) -> Result {
+                return Refusal{QStringLiteral("the picture is too large: %1.").arg(tooLarge.why), Mend::PutSmaller};
+            },
+            // The decoding needs its memory on top of the file's bytes, which the loader holds.
+            [fileBytes](const OutOfMemory &outOfMemory) -> Result {
+                return NotEnoughMemory(outOfMemory.neededBytes + fileBytes);
+            },
+            [format](const KindNotRead &notRead) -> Result {
+                return Refusal{QStringLiteral("it is %1.").arg(notRead.kind),
+                               format == PictureFormat::Other ? Mend::SaveAsRead : Mend::SaveAsKindRead};
+            },
+        },
+        outcome);
 }
 
 // What the format's decoder makes of the file; a picture of a format that the program does not
 // read is named.
-DecodedPicture Decoded(const IdentifiedFormat &identified, QByteArrayView file)
+DecodedPicture Decode(const IdentifiedFormat &identified, QByteArrayView file)
 {
     switch (identified.format) {
     case PictureFormat::Bmp:
@@ -219,8 +248,8 @@ DecodedPicture Decoded(const IdentifiedFormat &identified, QByteArrayView file)
     case PictureFormat::Other:
         break;
     }
-    return DecodedPicture::KindNotRead(
-        QStringLiteral("a picture of another format (%1); %2").arg(identified.other, QLatin1String(FormatsRead)));
+    return KindNotRead{
+        QStringLiteral("a picture of another format (%1); %2").arg(identified.other, QLatin1String(FormatsRead))};
 }
 
 } // namespace
@@ -245,13 +274,10 @@ LoadedPicture LoadPicture(const std::filesystem::path &path)
                            .arg(QLatin1String(FormatsRead)),
                        Mend::PutPicture});
     }
-    DecodedPicture decoded = Decoded(identified, bytes);
-    if (decoded.outcome != DecodedPicture::Outcome::Decoded)
-        return failed(DecodingRefusal(decoded, identified.format, bytes.size()));
-    // What was decoded is checked against the limit too, whatever the header said.
-    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(decoded.picture.width(), decoded.picture.height()))
-        return failed(DecodingRefusal(*tooLarge, identified.format, bytes.size()));
-    return {std::move(decoded.picture), QString()};
+    std::variant<QImage, Refusal> decoded = PictureOrRefusal(Decode(identified, bytes), identified.format, bytes.size());
+    if (const Refusal *refusal = std::get_if<Refusal>(&decoded))
+        return failed(*refusal);
+    return {std::get<QImage>(std::move(decoded)), QString()};
 }
 
 LoadedPicture LoadPicture(const QString &path)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "decodedpicture.h"
-
 #include <QImage>
 #include <QString>
 

@@ -168,13 +168,13 @@ DecodedPicture DecodePng(QByteArrayView file)
     PngReading reading{.file = file};
     const PngDecoder decoder(reading);
     if (!decoder.ready())
-        return DecodedPicture::OutOfMemory(0);
+        return OutOfMemory{};
     png_structp png = decoder.png();
     png_infop info = decoder.info();
-    const auto failed = [&reading](qint64 neededBytes) {
+    const auto failed = [&reading](qint64 neededBytes) -> DecodedPicture {
         if (reading.outOfMemory)
-            return DecodedPicture::OutOfMemory(neededBytes);
-        return DecodedPicture::Damaged(QString::fromUtf8(reading.error.data()));
+            return OutOfMemory{neededBytes};
+        return Damaged{QString::fromUtf8(reading.error.data())};
     };
 
     // libpng's own limit on the width and height is the format's; the program's limit, on
@@ -198,7 +198,7 @@ DecodedPicture DecodePng(QByteArrayView file)
     });
     if (!headerRead)
         return failed(0);
-    if (std::optional<DecodedPicture> tooLarge = RefusedForSize(header.width, header.height))
+    if (std::optional<TooLargeInSize> tooLarge = RefusedForSize(header.width, header.height))
         return *tooLarge;
 
     const QSize size(int(header.width), int(header.height));
@@ -213,7 +213,7 @@ DecodedPicture DecodePng(QByteArrayView file)
     const qint64 neededBytes = PictureBytes(size, format);
     std::optional<QImage> picture = NewPicture(size, format);
     if (!picture)
-        return DecodedPicture::OutOfMemory(neededBytes);
+        return OutOfMemory{neededBytes};
 
     // Row after row, in every pass of an interlaced file, then to the end chunk, so that a
     // file cut anywhere before its end is damaged.
@@ -227,6 +227,6 @@ DecodedPicture DecodePng(QByteArrayView file)
         return failed(neededBytes);
 
     if (header.colourType == PNG_COLOR_TYPE_PALETTE && !PaletteToColours(png, info, *picture))
-        return DecodedPicture::Damaged(QStringLiteral("its points index colours past its palette"));
-    return DecodedPicture::Of(*std::move(picture));
+        return Damaged{QStringLiteral("its points index colours past its palette")};
+    return Decoded(*std::move(picture));
 }

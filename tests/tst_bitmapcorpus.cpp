@@ -2,6 +2,7 @@
 // byte, and what loading each must give: exactly the points that the file holds, black where
 // it holds none, or the reason why it cannot be shown. The same corpus seeds the fuzzer:
 // "tst_bitmapcorpus --write-corpus DIRECTORY" writes it out.
+#include <picturelimits.h>
 #include <pictureloading.h>
 
 #include <QDir>

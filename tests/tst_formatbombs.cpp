@@ -5,7 +5,7 @@
 // with the reason that it deserves (damaged, or too large and why), on every release of the
 // formats' libraries alike. What encoders write still loads. Loads whose
 // memory counts run in a child process, under a limit or with their peak measured.
-#include <decodedpicture.h>
+#include <picturelimits.h>
 #include <pictureloading.h>
 
 #include <QGuiApplication>
@@ -141,7 +141,6 @@ private slots:
     void skipsChunksThatThePointsDoNotNeed();
     void staysWithinItsMemoryBound_data();
     void staysWithinItsMemoryBound();
-    void showsOverWhiteInThePicturesOwnMemory();
 };
 
 void tst_FormatBombs::refusesBeforeTheWork_data()
@@ -308,24 +307,6 @@ void tst_FormatBombs::staysWithinItsMemoryBound()
     QVERIFY2(child.ended, "the load crashed, or did not end");
     QCOMPARE(child.standardError, QString());
     QCOMPARE(child.standardOutput.section(QLatin1Char(' '), 0, 0), QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
-}
-
-void tst_FormatBombs::showsOverWhiteInThePicturesOwnMemory()
-{
-    QImage translucent(3, 1, QImage::Format_ARGB32);
-    translucent.setPixel(0, 0, qRgba(0, 0, 0, 0));
-    translucent.setPixel(1, 0, qRgba(200, 100, 0, 255));
-    translucent.setPixel(2, 0, qRgba(0, 100, 200, 128));
-    const uchar *const points = translucent.constBits();
-
-    const QImage shown = OverWhite(std::move(translucent));
-
-    QCOMPARE(shown.format(), QImage::Format_RGB32);
-    QCOMPARE(shown.constBits(), points);
-    QCOMPARE(shown.pixel(0, 0), qRgb(255, 255, 255));
-    QCOMPARE(shown.pixel(1, 0), qRgb(200, 100, 0));
-    // 0 * 128 / 255 + 255 * 127 / 255 = 127; 100 * 128 / 255 + 127 = 177.2; 200 * 128 / 255 + 127 = 227.4
-    QCOMPARE(shown.pixel(2, 0), qRgb(127, 177, 227));
 }
 
 int main(int argc, char *argv[])

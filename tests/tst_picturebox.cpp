@@ -69,6 +69,7 @@ private slots:
     void keepsToItsPictureUntilANewSizeTakesEffect();
     void takesThePicturesSizeAndKeepsItsPlace();
     void showsWhiteThroughATransparentPicture();
+    void showsOverWhiteInThePicturesOwnMemory();
 };
 
 void tst_PictureBox::readsTheColourWordShown()
@@ -385,6 +386,24 @@ void tst_PictureBox::showsWhiteThroughATransparentPicture()
 
     QCOMPARE(box.readPixel(0, 0), White);
     QCOMPARE(box.readPixel(1, 0), 0x000000FF);
+}
+
+void tst_PictureBox::showsOverWhiteInThePicturesOwnMemory()
+{
+    QImage translucent(3, 1, QImage::Format_ARGB32);
+    translucent.setPixel(0, 0, qRgba(0, 0, 0, 0));
+    translucent.setPixel(1, 0, qRgba(200, 100, 0, 255));
+    translucent.setPixel(2, 0, qRgba(0, 100, 200, 128));
+    const uchar *const points = translucent.constBits();
+
+    const QImage shown = OverWhite(std::move(translucent));
+
+    QCOMPARE(shown.format(), QImage::Format_RGB32);
+    QCOMPARE(shown.constBits(), points);
+    QCOMPARE(shown.pixel(0, 0), qRgb(255, 255, 255));
+    QCOMPARE(shown.pixel(1, 0), qRgb(200, 100, 0));
+    // 0 * 128 / 255 + 255 * 127 / 255 = 127; 100 * 128 / 255 + 127 = 177.2; 200 * 128 / 255 + 127 = 227.4
+    QCOMPARE(shown.pixel(2, 0), qRgb(127, 177, 227));
 }
 
 QTEST_MAIN(tst_PictureBox)

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QtGlobal>
+
+// The limits on what a load may take: two on the picture, two on its decoding.
+
+// The most points a picture may have.
+// - Each decoder checks the size in the header before it allocates any points.
+// - The loader checks the decoded picture once more (pictureloading.cpp).
+// - At four bytes a point, a picture then takes at most 400 MB, besides the file's bytes.
+// - Showing it takes no more. A picture with alpha is composed over white in its own memory,
+//   and the picture box shares it (OverWhite, in controls/picturebox.h).
+inline constexpr qint64 MaxPicturePixels = 100'000'000;
+
+// The widest picture, as wide as a GIF can be.
+// A decoder keeps a row or two of the file's points besides the picture, at up to eight bytes
+// a point (libpng). At this width those rows take about a megabyte. Two rows of a picture of
+// the pixel limit in a single row would take more than a gigabyte.
+inline constexpr qint64 MaxPictureWidth = 65'535;
+
+// The most memory a decoding takes, besides the file's bytes.
+// It holds the picture and what its format cannot be decoded without. Only a JPEG of several
+// scans needs more than its picture: it keeps its coefficients until the last scan
+// (jpegfile.cpp). Its decoder weighs them with the picture before it allocates either, and
+// refuses a file that would take more as too large, saying why. Every other decoder stays
+// within this limit by the two above.
+inline constexpr qint64 MaxDecodingBytes = 1'000'000'000;
+
+// The share of MaxDecodingBytes kept for the libraries' rows and tables.
+// The JPEG decoder leaves it unspent when it weighs the picture and the coefficients. It is
+// ample for rows within MaxPictureWidth. The program does not measure what the libraries
+// take; tst_formatbombs checks loads against this share.
+inline constexpr qint64 DecoderWorkingBytes = 32'000'000;
