@@ -15,8 +15,8 @@
 // The box keeps what it shows as an image of its own, so that it repaints what was written
 // into it after being covered, and reads come from that image instead of from the screen.
 // A read gives the invalid colour for a point that the window does not show, as for one
-// beyond the picture, because a pass reads what the screen shows. The box's ShownArea keeps
-// which points the window shows. (Which points the main window hides is said beside its
+// beyond the picture, as a PictureSurface must (picturesurface.h). The box's ShownArea keeps
+// which points the window shows, so that a read need not work it out. (Which points the main window hides is said beside its
 // layout, in windows/main.cpp.)
 //
 // A pass writes one point between every two rounds of the event loop. Repainting the box
