@@ -449,10 +449,12 @@ void tst_PictureBox::showsAPictureOfAnyFormatOverWhite()
     QFETCH(QRgb, shown);
     QWidget window;
     PictureBox box(&window);
+    const QImage before = picture.copy();
 
     const QImage composed = OverWhite(picture);
     box.setPicture(picture);
 
+    QCOMPARE(picture, before); // a picture that the caller keeps is composed in a copy
     QCOMPARE(composed.format(), QImage::Format_RGB32);
     QCOMPARE(composed.size(), picture.size());
     QCOMPARE(box.size(), picture.size());
