@@ -42,6 +42,15 @@ int FrameIntervalMs(const QScreen *screen)
     return qCeil(1000 / (rate >= 1 ? rate : FallbackRefreshRate));
 }
 
+// picture in format, converted in place where it is not in it yet; null where it cannot be
+// converted, for want of memory.
+QImage InFormat(QImage picture, QImage::Format format)
+{
+    if (picture.format() != format)
+        picture.convertTo(format);
+    return picture.format() == format ? picture : QImage();
+}
+
 } // namespace
 
 PictureBox::PictureBox(QWidget *parent)
@@ -49,7 +58,7 @@ PictureBox::PictureBox(QWidget *parent)
 {
     // The image starts at the size that Qt gives a new child widget, until its container sets
     // the box's geometry: resizeEvent() brings the image to the box's size whenever Qt tells of one.
-    takeImage(WhiteImage(size()));
+    m_shown.take(WhiteImage(size()));
     // A picture box takes the focus like any control that the user can tab to; the client area
     // around it shows the focus (see clientarea.h), and screen readers read it as an image.
     setFocusPolicy(Qt::StrongFocus);
@@ -57,23 +66,17 @@ PictureBox::PictureBox(QWidget *parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-void PictureBox::setPicture(const QImage &picture)
+void PictureBox::setPicture(QImage picture)
 {
-    if (picture.hasAlphaChannel()) {
-        // Drawn over white, so that the box shows through the picture's transparent parts.
-        QImage onWhite = WhiteImage(picture.size());
-        QPainter(&onWhite).drawImage(0, 0, picture);
-        takeImage(std::move(onWhite));
-    } else {
-        // Shares the decoded pixels where they are already in the box's format.
-        takeImage(picture.convertToFormat(QImage::Format_RGB32));
-    }
+    m_shown.take(OverWhite(std::move(picture)));
     resize(m_shown.size());
     update();
 }
 
 void PictureBox::setBusy(bool busy)
 {
+    if (busy == m_busy)
+        return;
     m_busy = busy;
     QAccessible::State changed;
     changed.busy = true;
@@ -102,9 +105,10 @@ ColourWord PictureBox::readPixel(std::int32_t x, std::int32_t y) const
 
 void PictureBox::writePixel(std::int32_t x, std::int32_t y, ColourWord colour)
 {
-    // Beyond the box's image or outside the box, which differ until a new size takes effect
-    // (see m_shown). The image is asked first: its size lies in the box itself, the box's own
-    // in another object of Qt's.
+    // A point must lie both in the box's image and in the box. The two differ in size until
+    // a new size takes effect (see m_shown). The image is asked first because its size is a
+    // member of the box; the box's own size is kept in another object of Qt's, which costs
+    // more to reach.
     if (!m_shown.contains(x, y) || x >= width() || y >= height())
         return;
     m_shown.set(x, y, RgbFromColourWord(colour));
@@ -119,9 +123,10 @@ void PictureBox::paintEvent(QPaintEvent *event)
     painter.drawImage(event->rect(), m_shown.image(), event->rect());
 }
 
-// The timer runs once, from the first write after a paint, so that each frame paints all
-// that was written since the last; running from a write, it paints the last points of a pass
-// too, although nothing is written after them.
+// The timer runs once: the first write after it last fired starts it, and the writes after
+// that leave it running. So each frame paints all that was written since the last. Because a
+// write starts it, it paints the last points of a pass too, although nothing is written after
+// them.
 void PictureBox::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() != m_frameTimer.timerId()) {
@@ -140,21 +145,17 @@ void PictureBox::resizeEvent(QResizeEvent *event)
     // Growing shows white where there was nothing; shrinking cuts off the right and bottom.
     QImage shown = WhiteImage(event->size());
     QPainter(&shown).drawImage(0, 0, m_shown.image());
-    takeImage(std::move(shown));
+    m_shown.take(std::move(shown));
 }
 
-void PictureBox::takeImage(QImage image)
+void PictureBox::Points::take(QImage image)
 {
-    m_shown = Points(std::move(image));
-}
-
-PictureBox::Points::Points(QImage image)
-    : m_image(std::move(image))
-    , m_size(m_image.size())
-    , m_perRow(m_image.bytesPerLine() / qsizetype(sizeof(QRgb)))
-    , m_read(reinterpret_cast<const QRgb *>(m_image.constBits()))
-{
-    Q_ASSERT(m_image.format() == QImage::Format_RGB32);
+    Q_ASSERT(image.isNull() || image.format() == QImage::Format_RGB32);
+    m_image = std::move(image);
+    m_size = m_image.size();
+    m_perRow = m_image.bytesPerLine() / qsizetype(sizeof(QRgb));
+    m_read = reinterpret_cast<const QRgb *>(m_image.constBits());
+    m_written = nullptr;
 }
 
 // An image shares its points with the picture that it was made from, until it is written;
@@ -169,8 +170,10 @@ void PictureBox::Points::makeWritable()
 QImage OverWhite(QImage picture)
 {
     if (!picture.hasAlphaChannel())
-        return picture;
-    Q_ASSERT(picture.format() == QImage::Format_ARGB32);
+        return InFormat(std::move(picture), QImage::Format_RGB32);
+    // The points are composed as 32 bits each, not premultiplied. A picture in any other format
+    // with alpha (an indexed one, say) is converted to that first.
+    picture = InFormat(std::move(picture), QImage::Format_ARGB32);
     // Each channel weighed by alpha, white by what alpha leaves, rounded to the nearest.
     const auto overWhite = [](int channel, int alpha) { return (channel * alpha + 255 * (255 - alpha) + 127) / 255; };
     for (int y = 0; y < picture.height(); ++y) {
@@ -181,6 +184,10 @@ QImage OverWhite(QImage picture)
             line[x] = qRgb(overWhite(qRed(point), alpha), overWhite(qGreen(point), alpha), overWhite(qBlue(point), alpha));
         }
     }
-    picture.reinterpretAsFormat(QImage::Format_RGB32);
+    // Every point is opaque now, and Format_RGB32 holds a point as Format_ARGB32 does, so the
+    // picture is relabelled rather than copied. Qt relabels any picture between two formats of
+    // the same depth, and a null one needs no relabelling.
+    const bool relabelled = picture.isNull() || picture.reinterpretAsFormat(QImage::Format_RGB32);
+    Q_ASSERT(relabelled);
     return picture;
 }

@@ -14,9 +14,10 @@
 //
 // The box keeps what it shows as an image of its own, so that it repaints what was written
 // into it after being covered, and reads come from that image instead of from the screen.
-// What of the box the window shows, which a read also asks, its ShownArea keeps: a point that
-// the window does not show reads as the invalid colour, as one beyond the picture does. (Which
-// points those are in the main window is said beside its layout, in windows/main.cpp.)
+// A read gives the invalid colour for a point that the window does not show, as for one
+// beyond the picture, as a PictureSurface must (picturesurface.h). The box's ShownArea keeps
+// which points the window shows, so that a read need not work it out. (Which points the main window hides is said beside its
+// layout, in windows/main.cpp.)
 //
 // A pass writes one point between every two rounds of the event loop. Repainting the box
 // for each of them would cost far more than the point itself (a paint and a flush of the
@@ -29,12 +30,13 @@ class PictureBox : public QWidget, public PictureSurface
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 
-    // Shows picture on the box's white background. The box takes the picture's size and
-    // keeps its left and top. A picture in Format_RGB32 is shared, not copied; any other is
-    // copied into one, drawn over white where it has alpha.
-    void setPicture(const QImage &picture);
+    // Shows picture on the box's white background, composed over it by OverWhite(). The box
+    // takes the picture's size and keeps its left and top. An opaque picture in Format_RGB32
+    // is shared, not copied; one moved in is composed where it lies (see OverWhite()).
+    void setPicture(QImage picture);
 
-    // Whether a pass is drawing into the box, which screen readers are told (accessibility.h).
+    // Whether a pass is drawing into the box, which screen readers are told of each change
+    // (accessibility.h).
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 
@@ -51,19 +53,22 @@ protected:
 private:
     // An image in Format_RGB32 whose points a pass reads and writes directly. QImage::pixel()
     // and setPixel() check the point and look up the image's format at every call, and even
-    // width() and scanLine() are calls into Qt, which a pass would pay for three times a point;
-    // so what the pass needs of the image is taken from it once, when it is made, and every
-    // point is checked against its size before it is read or written. Its functions are
-    // defined in the class, as ShownArea::shows() is too, so that the compiler can build them
-    // into each read and write of a pass.
+    // width() and scanLine() are calls into Qt, which a pass would pay for three times a point.
+    // So what the pass needs of the image is taken from it once, when the image is taken.
+    // at() and set() do not check the point: their callers check it with contains() first.
+    // What a pass calls at each point is defined in the class, as ShownArea::shows() is too,
+    // so that the compiler can build it into each read and write of a pass.
     class Points
     {
     public:
         Points() = default;
-        explicit Points(QImage image);
-        // Moved, never copied: a copy would share the points that this one writes.
-        Points(Points &&) = default;
-        Points &operator=(Points &&) = default;
+        // Neither copied nor moved: a copy would share the points that this one writes, and
+        // what a move left behind would point into an image that it no longer holds.
+        Points(const Points &) = delete;
+        Points &operator=(const Points &) = delete;
+
+        // Takes image, in Format_RGB32 or null, in place of the one these points were of.
+        void take(QImage image);
 
         const QImage &image() const { return m_image; }
         QSize size() const { return m_size; }
@@ -81,18 +86,16 @@ private:
         void makeWritable();
 
         QImage m_image;
-        // Taken from m_image when it is made, and never set otherwise.
+        // Taken from m_image by take(), and set nowhere else.
         QSize m_size;
         qsizetype m_perRow = 0;
         const QRgb *m_read = nullptr;
         QRgb *m_written = nullptr; // the same points, once the image has them for its own
     };
 
-    void takeImage(QImage image);
-
-    // What the box shows. It has the box's size, but for a while: Qt tells a box that is not
-    // visible of a new size only when it shows, and the image takes the new size then (see
-    // resizeEvent()).
+    // What the box shows. It has the box's size once Qt has told the box of it. Qt tells a box
+    // that is not visible of a new size only when it shows, so until then the image keeps the
+    // size it had (see resizeEvent()).
     Points m_shown;
     QRect m_unpainted; // the written points that the screen does not show yet
     QBasicTimer m_frameTimer; // runs from a write until the frame that paints it
@@ -100,11 +103,13 @@ private:
     ShownArea m_shownArea{*this};
 };
 
-// The picture as a picture box shows it, in the picture's own memory.
-// - A picture with alpha, in Format_ARGB32 as the loader makes it, is composed over white into
-//   Format_RGB32.
-// - An opaque one comes back as it is, in Format_RGB32 from the loader too.
-// setPicture() then shares the result rather than copying it. The picture is taken by value:
-// one moved in, shared by nothing else, is composed where it lies. Showing it then takes no
-// more memory, and cannot fail for want of it.
+// The picture as a picture box shows it, in Format_RGB32; setPicture() composes every picture
+// with it, and shares the result rather than copying it.
+// - A picture with alpha is composed over white. One in Format_ARGB32, as the loader makes
+//   it, is composed in its own memory; one in any other format is converted to that first.
+// - An opaque one in Format_RGB32, as the loader makes it too, comes back as it is; one in
+//   any other format is converted.
+// The picture is taken by value: a picture from the loader, moved in and shared by nothing
+// else, is composed where it lies. Showing it then takes no more memory, and cannot fail for
+// want of it. A conversion that fails for want of memory gives a null picture.
 QImage OverWhite(QImage picture);

@@ -2,7 +2,16 @@
 
 #include <QtGlobal>
 
-// The limits on what a load may take: two on the picture, two on its decoding.
+// The limits on what a load may take: one on the file, two on the picture, two on its
+// decoding.
+
+// The largest file the program reads (pictureloading.cpp). It holds the points of any picture
+// within the limit: the largest, a PNG of 16-bit channels with alpha stored without
+// compression, takes eight bytes a point and a little more, about 800 MB. A file may
+// be larger with bytes that are no points of its first picture (a long GIF animation, PNG
+// chunks that are skipped, a BMP whose points start far in); it is refused all the same,
+// rather than read into memory to find out.
+inline constexpr qint64 MaxFileBytes = 1'000'000'000;
 
 // The most points a picture may have.
 // - Each decoder checks the size in the header before it allocates any points.

@@ -16,21 +16,15 @@
 #include <new>
 #include <variant>
 
-// How a file becomes a picture: LoadPicture opens the file, checks through the opened file that
-// it is a regular file, reads its bytes once (ReadWhole, with openedfile.h), tells the format
-// from them (pictureformats.h), and hands them to that format's decoder (bitmapfile.h,
-// pngfile.h, jpegfile.h, giffile.h), which checks the size in the header against the limit
-// before it allocates anything for the points. The decoder's outcome becomes the one line of a
-// failure: the reason (OpeningRefusal, PictureOrRefusal), then what would mend it (Mending).
+// How a file becomes a picture: LoadPicture has ReadWhole open the file, check through the
+// opened file that it is a regular file and read its bytes once (with openedfile.h). It tells
+// the format from them (pictureformats.h), and hands them to that format's decoder
+// (bitmapfile.h, pngfile.h, jpegfile.h, giffile.h), which checks the size in the header against
+// the limit before it allocates anything for the points. A failure becomes one line: the
+// reason, from opening the file (OpeningRefusal), reading it (ReadWhole) or decoding it
+// (PictureOrRefusal), then what would mend it (Mending).
 
 namespace {
-
-// The largest file the program reads. It holds the points of any picture within the limit:
-// the largest, a PNG of 16-bit channels with alpha stored without compression, takes eight
-// bytes a point, 800 MB. A file may be larger with bytes that are no points of its first
-// picture (a long GIF animation, PNG chunks that are skipped, a BMP whose points start far
-// in); it is refused all the same, rather than read into memory to find out.
-constexpr qint64 MaxFileBytes = 1'000'000'000;
 
 // What would mend a failure, for the user to do.
 enum class Mend {
@@ -114,8 +108,6 @@ Refusal OpeningRefusal(const OpenedFile &file)
 {
     using Failure = OpenedFile::Failure;
     switch (file.failure()) {
-    case Failure::None:
-        break;
     case Failure::DoesNotExist:
         return {QStringLiteral("the file does not exist."), Mend::PutPicture};
     case Failure::PermissionDenied:
@@ -128,7 +120,12 @@ Refusal OpeningRefusal(const OpenedFile &file)
         return {QStringLiteral("it is not a regular file (but a device, a pipe or a socket)."), Mend::PutFile};
     case Failure::Other:
         return CannotRead(file);
+    case Failure::None:
+        break;
     }
+    // ReadWhole asks only of a file that failed to open. Failure::None is answered all the same,
+    // because the compiler warns of a switch over an enum that leaves a value out, and of a
+    // function that may end without returning.
     return {QString(), Mend::CheckDisk};
 }
 

@@ -177,8 +177,9 @@ DecodedPicture DecodePng(QByteArrayView file)
         return Damaged{QString::fromUtf8(reading.error.data())};
     };
 
-    // libpng's own limit on the width and height is the format's; the program's limit, on
-    // their product, is checked here before anything is allocated for the points.
+    // libpng's own limits on the width and the height are set to the format's. The program's
+    // own limits, on the width and on the number of points, are checked by RefusedForSize
+    // once the header is read, before anything is allocated for the points.
     png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     // Every chunk but the header, the palette, the transparency chunk, the compressed points
     // and the end is skipped unread, as the picture's points need nothing else: libpng would

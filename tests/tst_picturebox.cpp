@@ -46,6 +46,20 @@ struct BoxAmongControls
 
 using ChangeAround = std::function<void(BoxAmongControls &)>;
 
+// A picture of 5 x 3 points in format, every point of it colour. An indexed picture's rows of
+// one byte a point end well before 32-bit points would.
+QImage Filled(QImage::Format format, QRgb colour)
+{
+    QImage picture(5, 3, format);
+    if (format == QImage::Format_Indexed8) {
+        picture.setColorTable({colour});
+        picture.fill(0);
+    } else {
+        picture.fill(QColor::fromRgba(colour));
+    }
+    return picture;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(ChangeAround)
@@ -70,6 +84,8 @@ private slots:
     void takesThePicturesSizeAndKeepsItsPlace();
     void showsWhiteThroughATransparentPicture();
     void showsOverWhiteInThePicturesOwnMemory();
+    void showsAPictureOfAnyFormatOverWhite_data();
+    void showsAPictureOfAnyFormatOverWhite();
 };
 
 void tst_PictureBox::readsTheColourWordShown()
@@ -404,6 +420,50 @@ void tst_PictureBox::showsOverWhiteInThePicturesOwnMemory()
     QCOMPARE(shown.pixel(1, 0), qRgb(200, 100, 0));
     // 0 * 128 / 255 + 255 * 127 / 255 = 127; 100 * 128 / 255 + 127 = 177.2; 200 * 128 / 255 + 127 = 227.4
     QCOMPARE(shown.pixel(2, 0), qRgb(127, 177, 227));
+}
+
+void tst_PictureBox::showsAPictureOfAnyFormatOverWhite_data()
+{
+    QTest::addColumn<QImage>("picture");
+    QTest::addColumn<QRgb>("shown");
+
+    const QRgb translucent = qRgba(0, 100, 200, 128);
+    const QRgb onWhite = qRgb(127, 177, 227); // as in showsOverWhiteInThePicturesOwnMemory
+    const QRgb opaque = qRgb(200, 100, 0);
+    const QRgb white = qRgb(255, 255, 255);
+    QTest::newRow("ARGB32, translucent") << Filled(QImage::Format_ARGB32, translucent) << onWhite;
+    QTest::newRow("Indexed8, translucent") << Filled(QImage::Format_Indexed8, translucent) << onWhite;
+    QTest::newRow("Indexed8, transparent") << Filled(QImage::Format_Indexed8, qRgba(0, 0, 0, 0)) << white;
+    QTest::newRow("Indexed8, opaque") << Filled(QImage::Format_Indexed8, opaque) << opaque;
+    QTest::newRow("ARGB32 premultiplied, opaque") << Filled(QImage::Format_ARGB32_Premultiplied, opaque) << opaque;
+    QTest::newRow("ARGB32 premultiplied, transparent")
+        << Filled(QImage::Format_ARGB32_Premultiplied, qRgba(0, 0, 0, 0)) << white;
+    QTest::newRow("RGB888, opaque") << Filled(QImage::Format_RGB888, opaque) << opaque;
+}
+
+// Whatever its format, a picture is shown in Format_RGB32, over white where it has alpha, and
+// the box shows what OverWhite() makes of it, point for point.
+void tst_PictureBox::showsAPictureOfAnyFormatOverWhite()
+{
+    QFETCH(QImage, picture);
+    QFETCH(QRgb, shown);
+    QWidget window;
+    PictureBox box(&window);
+    const QImage before = picture.copy();
+
+    const QImage composed = OverWhite(picture);
+    box.setPicture(picture);
+
+    QCOMPARE(picture, before); // a picture that the caller keeps is composed in a copy
+    QCOMPARE(composed.format(), QImage::Format_RGB32);
+    QCOMPARE(composed.size(), picture.size());
+    QCOMPARE(box.size(), picture.size());
+    for (int y = 0; y < picture.height(); ++y) {
+        for (int x = 0; x < picture.width(); ++x) {
+            QCOMPARE(composed.pixel(x, y), shown);
+            QCOMPARE(box.readPixel(x, y), ColourWordFromRgb(shown));
+        }
+    }
 }
 
 QTEST_MAIN(tst_PictureBox)

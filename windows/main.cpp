@@ -121,9 +121,9 @@ QString Main::loadPictures(const std::filesystem::path &directory)
         LoadedPicture loaded = LoadPicture(path);
         if (loaded.picture.isNull())
             return loaded.failure;
-        // Composed over white in the loaded picture's own memory, so that the box, which
-        // shares it, makes no copy of its own that could fail for want of memory.
-        box->setPicture(OverWhite(std::move(loaded.picture)));
+        // Moved in, so that the box composes it over white in its own memory and shares it,
+        // making no copy of its own that could fail for want of memory.
+        box->setPicture(std::move(loaded.picture));
     }
     return QString();
 }
