@@ -16,8 +16,8 @@
 // into it after being covered, and reads come from that image instead of from the screen.
 // A read gives the invalid colour for a point that the window does not show, as for one
 // beyond the picture, as a PictureSurface must (picturesurface.h). The box's ShownArea keeps
-// which points the window shows, so that a read need not work it out. (Which points the main window hides is said beside its
-// layout, in windows/main.cpp.)
+// which points the window shows, so that a read need not work it out. (Which points the main
+// window hides is said beside its layout, in windows/main.cpp.)
 //
 // A pass writes one point between every two rounds of the event loop. Repainting the box
 // for each of them would cost far more than the point itself (a paint and a flush of the
