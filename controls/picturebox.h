@@ -32,7 +32,8 @@ public:
 
     // Shows picture on the box's white background, composed over it by OverWhite(). The box
     // takes the picture's size and keeps its left and top. An opaque picture in Format_RGB32
-    // is shared, not copied; one moved in is composed where it lies (see OverWhite()).
+    // is shared, not copied; one in Format_ARGB32 moved in is composed where it lies (see
+    // OverWhite()). Where OverWhite() gives a null picture, the box is empty, 0 x 0.
     void setPicture(QImage picture);
 
     // Whether a pass is drawing into the box, which screen readers are told of each change
@@ -86,7 +87,7 @@ private:
         void makeWritable();
 
         QImage m_image;
-        // Taken from m_image by take(), and set nowhere else.
+        // Taken from m_image by take(); m_read also by makeWritable(), when the image detaches.
         QSize m_size;
         qsizetype m_perRow = 0;
         const QRgb *m_read = nullptr;

@@ -12,7 +12,7 @@
 #include <variant>
 
 // What a decoder hands back to the loader (DecodedPicture), and the making of the picture it
-// decodes into (NewPicture). The limits that the decoders check are in picturelimits.h.
+// decodes into (NewPicture). The limits of a load are in picturelimits.h.
 
 // A decoder's outcome is one of the six structs below. Each holds only what the loader needs
 // to say it, so nothing can be read that the outcome did not set. The loader turns each one

@@ -2,15 +2,17 @@
 
 #include <QtGlobal>
 
-// The limits on what a load may take: one on the file, two on the picture, two on its
-// decoding.
+// The limits on what a load may take: one on the file, two on the picture, two on the memory
+// of its decoding. Two decoders also limit their work, beside their code: a JPEG's passes over
+// its blocks (jpegfile.cpp) and a GIF's codes for each point (giffile.cpp).
 
-// The largest file the program reads (pictureloading.cpp). It holds the points of any picture
-// within the limit: the largest, a PNG of 16-bit channels with alpha stored without
-// compression, takes eight bytes a point and a little more, about 800 MB. A file may
-// be larger with bytes that are no points of its first picture (a long GIF animation, PNG
-// chunks that are skipped, a BMP whose points start far in); it is refused all the same,
-// rather than read into memory to find out.
+// The largest file the program reads (pictureloading.cpp).
+// - It holds the points of any picture within the limit. The largest, a PNG of 16-bit channels
+//   with alpha stored without compression, takes eight bytes a point and a little more: about
+//   800 MB.
+// - A larger file may hold bytes that are no points of its first picture (a long GIF
+//   animation, PNG chunks that are skipped, a BMP whose points start far in). It is refused
+//   all the same, rather than read into memory to find out.
 inline constexpr qint64 MaxFileBytes = 1'000'000'000;
 
 // The most points a picture may have.

@@ -21,20 +21,21 @@
 // the format from them (pictureformats.h), and hands them to that format's decoder
 // (bitmapfile.h, pngfile.h, jpegfile.h, giffile.h), which checks the size in the header against
 // the limit before it allocates anything for the points. A failure becomes one line: the
-// reason, from opening the file (OpeningRefusal), reading it (ReadWhole) or decoding it
-// (PictureOrRefusal), then what would mend it (Mending).
+// reason, from opening the file (OpeningRefusal), reading it (ReadWhole), telling its format
+// (LoadPicture: not a picture) or decoding it (PictureOrRefusal), then what would mend it
+// (Mending).
 
 namespace {
 
 // What would mend a failure, for the user to do.
 enum class Mend {
     PutPicture,     // nothing that could be a picture is there
-    PutFile,        // something there is not a file at all
+    PutFile,        // something there is not a file at all, or a loop of symbolic links
     MakeReadable,   // the file is there, but the user may not read it
     CheckDisk,      // the system could not read the file
     StartAgain,     // the file changed while it was read
     PutSmaller,     // the picture, or its file, is larger than the program loads
-    FreeMemory,     // the picture is within the limit, but the memory for it is not there
+    FreeMemory,     // the file or picture is within the limits, but the memory for it is not there
     PutWhole,       // the picture is damaged
     SaveAsRead,     // a picture of another format
     SaveAsKindRead, // a kind of picture that the program does not read, in a format that it does
