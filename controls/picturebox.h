@@ -22,7 +22,8 @@
 // A pass writes one point between every two rounds of the event loop. Repainting the box
 // for each of them would cost far more than the point itself (a paint and a flush of the
 // window to the display per point), so written points are gathered and painted together
-// once per display frame, which is as often as the screen can show them anyway.
+// at most about once per display frame (a timer of a frame's length, started by a write),
+// which is as often as the screen can show them anyway.
 class PictureBox : public QWidget, public PictureSurface
 {
     Q_OBJECT
@@ -30,14 +31,14 @@ class PictureBox : public QWidget, public PictureSurface
 public:
     explicit PictureBox(QWidget *parent = nullptr);
 
-    // Shows picture on the box's white background, composed over it by OverWhite(). The box
-    // takes the picture's size and keeps its left and top. An opaque picture in Format_RGB32
-    // is shared, not copied; one in Format_ARGB32 moved in is composed where it lies (see
-    // OverWhite()). Where OverWhite() gives a null picture, the box is empty, 0 x 0.
+    // Shows picture, composed over white by OverWhite(). The box takes the picture's size and
+    // keeps its left and top. An opaque picture in Format_RGB32 is shared, not copied; one in
+    // Format_ARGB32 moved in is composed where it lies (see OverWhite()). Where OverWhite()
+    // gives a null picture, the box is empty, 0 x 0.
     void setPicture(QImage picture);
 
-    // Whether a pass is drawing into the box, which screen readers are told of each change
-    // (accessibility.h).
+    // Whether a pass is drawing into the box. Qt is told of each change for screen readers
+    // (accessibility.h); what reaches them is said in windows/main.cpp.
     void setBusy(bool busy);
     bool isBusy() const { return m_busy; }
 

@@ -74,8 +74,8 @@ using DecodedPicture = std::variant<Decoded, Damaged, TooLargeInSize, TooLargeTo
 // The refusal of a width x height that is over MaxPicturePixels or MaxPictureWidth; nothing
 // when it is within both.
 // - The numbers are 64-bit, so no value from a header can overflow the product.
-// - An empty size, or a negative width (a BMP header may give one), passes here. Each decoder
-//   turns it away as damaged.
+// - An empty size no wider than MaxPictureWidth, or a negative width (a BMP header may give
+//   one), passes here. Each decoder turns it away as damaged.
 inline std::optional<TooLargeInSize> RefusedForSize(qint64 width, qint64 height)
 {
     if (width * height <= MaxPicturePixels && width <= MaxPictureWidth)

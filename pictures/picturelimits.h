@@ -3,11 +3,12 @@
 #include <QtGlobal>
 
 // The limits on what a load may take: one on the file, two on the picture, two on the memory
-// of its decoding. Two decoders also limit their work, beside their code: a JPEG's passes over
-// its blocks (jpegfile.cpp) and a GIF's codes for each point (giffile.cpp).
+// of its decoding. Two decoders also limit their work, in their own files: a JPEG's passes over
+// its blocks (jpegfile.cpp) and a GIF's decoding work for each point (giffile.cpp).
 
 // The largest file the program reads (pictureloading.cpp).
-// - It holds the points of any picture within the limit. The largest, a PNG of 16-bit channels
+// - It holds the points of any picture within the limit, as the usual encoders write them
+//   (compression may make a file larger still). The largest, a PNG of 16-bit channels
 //   with alpha stored without compression, takes eight bytes a point and a little more: about
 //   800 MB.
 // - A larger file may hold bytes that are no points of its first picture (a long GIF
